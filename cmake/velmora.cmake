@@ -1,0 +1,111 @@
+# Helpers shared by the module, stand-in and test directories.
+#
+# The build tree holds an importable package: ${VELMORA_PACKAGE_DIR} is
+# <build>/velmora, so PYTHONPATH=<build> is all a user needs.
+
+set(VELMORA_PACKAGE_DIR "${CMAKE_BINARY_DIR}/velmora")
+file(MAKE_DIRECTORY "${VELMORA_PACKAGE_DIR}")
+configure_file("${PROJECT_SOURCE_DIR}/src/velmora/__init__.py" "${VELMORA_PACKAGE_DIR}/__init__.py" COPYONLY)
+
+# A debug interpreter (it has sys.gettotalrefcount) loads only modules built
+# with Py_DEBUG and named *_d.so. Its include directory links the release
+# pyconfig.h once the headers are taken as system headers, so Py_DEBUG is
+# defined here rather than read from there.
+execute_process(
+  COMMAND "${Python2_EXECUTABLE}" -c "import sys; print(int(hasattr(sys, 'gettotalrefcount')))"
+  OUTPUT_VARIABLE VELMORA_PY_DEBUG OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE _velmora_py_rc)
+if(NOT _velmora_py_rc EQUAL 0)
+  message(FATAL_ERROR "${Python2_EXECUTABLE} does not run")
+endif()
+if(VELMORA_PY_DEBUG)
+  set(_velmora_debug_tag "_d")
+else()
+  set(_velmora_debug_tag "")
+endif()
+if(WIN32)
+  set(VELMORA_MODULE_SUFFIX "${_velmora_debug_tag}.pyd")
+else()
+  set(VELMORA_MODULE_SUFFIX "${_velmora_debug_tag}.so")
+endif()
+message(STATUS "velmora: interpreter ${Python2_EXECUTABLE}, debug=${VELMORA_PY_DEBUG}, suffix ${VELMORA_MODULE_SUFFIX}")
+
+# Compile options for everything that includes the 2.7 headers.
+function(velmora_python_target target)
+  target_link_libraries(${target} PUBLIC Python2::Module)
+  target_compile_options(${target} PRIVATE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -fno-strict-aliasing>)
+  # The 2.7 headers cast through PyObject* everywhere; strict aliasing would
+  # let the optimiser reorder reads of the same object through other types.
+  if(VELMORA_PY_DEBUG)
+    target_compile_definitions(${target} PUBLIC Py_DEBUG)
+  endif()
+  if(VELMORA_SANITIZE)
+    target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# velmora_add_module(<name> SOURCES ... [LIBRARIES ...]) builds the extension
+# module velmora.<name> into the package directory.
+function(velmora_add_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  velmora_python_target(${name})
+  if(ARG_LIBRARIES)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX "${VELMORA_MODULE_SUFFIX}"
+    LIBRARY_OUTPUT_DIRECTORY "${VELMORA_PACKAGE_DIR}"
+    RUNTIME_OUTPUT_DIRECTORY "${VELMORA_PACKAGE_DIR}")
+  foreach(config IN ITEMS DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
+    set_target_properties(${name} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY_${config} "${VELMORA_PACKAGE_DIR}"
+      RUNTIME_OUTPUT_DIRECTORY_${config} "${VELMORA_PACKAGE_DIR}")
+  endforeach()
+endfunction()
+
+# velmora_add_test(<file.py> [LABELS ...]) runs one unittest suite with the
+# configured interpreter against the package in the build tree.
+function(velmora_add_test file)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
+  get_filename_component(test_name "${file}" NAME_WE)
+  add_test(NAME ${test_name}
+    COMMAND "${Python2_EXECUTABLE}" -B "${CMAKE_CURRENT_SOURCE_DIR}/${file}"
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(env "PYTHONPATH=${CMAKE_BINARY_DIR}${VELMORA_PATH_SEP}${CMAKE_CURRENT_SOURCE_DIR}"
+          "PYTHONDONTWRITEBYTECODE=1")
+  if(VELMORA_TEST_ENVIRONMENT)
+    list(APPEND env ${VELMORA_TEST_ENVIRONMENT})
+  endif()
+  set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${env}")
+  if(ARG_TIMEOUT)
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  else()
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT 600)
+  endif()
+  if(ARG_LABELS)
+    set_tests_properties(${test_name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+if(WIN32)
+  set(VELMORA_PATH_SEP "\\;")
+else()
+  set(VELMORA_PATH_SEP ":")
+endif()
+
+# What `cmake --install` puts under the prefix: the package with our two
+# modules. The stand-in velmora.pattern_tree stays in the build tree: the host
+# application brings the real one.
+function(velmora_install_module name)
+  install(TARGETS ${name} LIBRARY DESTINATION velmora RUNTIME DESTINATION velmora)
+endfunction()
+install(FILES "${VELMORA_PACKAGE_DIR}/__init__.py" DESTINATION velmora)

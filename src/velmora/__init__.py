@@ -1,0 +1,1 @@
+"""Pattern database conversion and pattern application for spoken mathematics."""

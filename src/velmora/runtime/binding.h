@@ -1,0 +1,35 @@
+// Binding of call arguments for functions with the positional-or-keyword
+// convention, with the interpreter's messages for a wrong call.
+#pragma once
+
+#include <Python.h>
+
+#include "velmora/runtime/ref.h"
+
+namespace velmora::runtime {
+
+// The parameters of one function. `names` point at interned strings made at
+// load; the first `required` parameters have no default and the others
+// default to None.
+struct Parameters {
+    static constexpr int kMax = 3;
+    const char* plainName;  // the name in binding messages, "transform"
+    PyObject* const* names[kMax];
+    int required;
+    int total;
+};
+
+// Binds `args` and `kwds` (null when the call has no keywords) to
+// `values[0 .. total)`. Every bound value is an owned reference, so code that
+// runs during the call (a callback that clears the caller's keyword dict)
+// cannot free an argument still in use. 0, or -1 with TypeError set.
+[[nodiscard]] int bindArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
+                                Ref* values) noexcept;
+
+// The argument type test: SystemError "Missing type object" when `type` is
+// not bound, else None or an instance of `type` passes, else TypeError
+// "Argument '...' has incorrect type ...". 0, or -1.
+[[nodiscard]] int argumentTypeTest(PyObject* object, PyTypeObject* type,
+                                   const char* parameterName) noexcept;
+
+}  // namespace velmora::runtime

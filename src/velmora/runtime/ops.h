@@ -1,0 +1,112 @@
+// Object operations that the module functions share. Each follows the
+// interpreter's own semantics; failures come back as a null Ref or -1 with the
+// exception set, and the calling function adds its traceback entry.
+#pragma once
+
+#include <Python.h>
+
+#include "velmora/runtime/ref.h"
+#include "velmora/runtime/traceback.h"
+
+namespace velmora::runtime {
+
+// The module global `name` (an interned string): the module dictionary first,
+// then the builtins module, else NameError. Looked up anew at every use.
+[[nodiscard]] Ref getGlobal(PyObject* name) noexcept;
+
+// 0 when `object` (never None here) is an instance of `type` or a subclass;
+// -1 with TypeError "Cannot convert ..." otherwise, or SystemError "Missing
+// type object" when the class is not bound.
+[[nodiscard]] int convertTest(PyObject* object, PyTypeObject* type) noexcept;
+
+// 0 when the class is bound, -1 with SystemError "Missing type object".
+[[nodiscard]] int requireType(PyTypeObject* type) noexcept;
+
+// The truth of `object` as `if` takes it: 1, 0, or -1 on error.
+[[nodiscard]] inline int isTrue(PyObject* object) noexcept {
+    if (object == Py_True) return 1;
+    if (object == Py_False || object == Py_None) return 0;
+    return PyObject_IsTrue(object);
+}
+
+// `a op b` with None on the right, then its truth: 1, 0, or -1.
+[[nodiscard]] int compareWithNone(PyObject* object, int op) noexcept;
+
+// `a == b` (op Py_EQ) or `a != b` (Py_NE) then the truth, where `b` is an
+// exact byte string: 1, 0, or -1.
+[[nodiscard]] int stringEquals(PyObject* a, PyObject* b, int op) noexcept;
+
+// `item in container`: 1, 0, or -1.
+[[nodiscard]] inline int contains(PyObject* container, PyObject* item) noexcept {
+    return PySequence_Contains(container, item);
+}
+
+// list.extend(iterable): 0, or -1.
+[[nodiscard]] int listExtend(PyObject* list, PyObject* iterable) noexcept;
+
+// object[start:stop] with sequence slicing, else subscription with the
+// prepared slice object `slice` (the same bounds), else TypeError.
+[[nodiscard]] Ref sliceRead(PyObject* object, Py_ssize_t start, Py_ssize_t stop,
+                            PyObject* slice) noexcept;
+
+// object[:] = value with sequence slice assignment, else item assignment with
+// the prepared whole-range slice object `slice`, else TypeError.
+[[nodiscard]] int sliceAssign(PyObject* object, PyObject* value, PyObject* slice) noexcept;
+
+// Calls through the generic call protocol with positional arguments only.
+[[nodiscard]] Ref call0(PyObject* callable) noexcept;
+[[nodiscard]] Ref call1(PyObject* callable, PyObject* a) noexcept;
+[[nodiscard]] Ref call2(PyObject* callable, PyObject* a, PyObject* b) noexcept;
+
+// getattr(object, name) and object[key], as new references.
+[[nodiscard]] inline Ref getAttr(PyObject* object, PyObject* name) noexcept {
+    return Ref::steal(PyObject_GetAttr(object, name));
+}
+[[nodiscard]] inline Ref getItem(PyObject* object, PyObject* key) noexcept {
+    return Ref::steal(PyObject_GetItem(object, key));
+}
+
+// Replaces an object word of an instance: the new value gets a reference of
+// its own, and the old one is released only after the word holds the new one.
+inline void storeWord(PyObject*& word, PyObject* value) noexcept {
+    PyObject* old = word;
+    Py_INCREF(value);
+    word = value;
+    Py_XDECREF(old);
+}
+
+}  // namespace velmora::runtime
+
+namespace velmora::runtime {
+
+// Walks `iterable` as a for statement does, calling `body(item)` with an
+// owned item for each element; `body` returns 0 to go on, 1 to stop early, or
+// -1 after adding its own traceback entry. An exact list or tuple is walked by index with its
+// length read before each step; anything else through its iterator, whose failures are reported at
+// `site` and `line`. 0, or -1.
+template <typename Body>
+[[nodiscard]] int forEach(PyObject* iterable, const TracebackSite& site, int line,
+                          Body&& body) noexcept {
+    if (PyList_CheckExact(iterable) || PyTuple_CheckExact(iterable)) {
+        Ref sequence = Ref::borrow(iterable);
+        const bool isList = PyList_CheckExact(iterable);
+        for (Py_ssize_t i = 0;; ++i) {
+            const Py_ssize_t size = isList ? PyList_GET_SIZE(iterable) : PyTuple_GET_SIZE(iterable);
+            if (i >= size) return 0;
+            Ref item =
+                Ref::borrow(isList ? PyList_GET_ITEM(iterable, i) : PyTuple_GET_ITEM(iterable, i));
+            const int step = body(item.get());
+            if (step != 0) return step < 0 ? -1 : 0;
+        }
+    }
+    Ref iterator = Ref::steal(PyObject_GetIter(iterable));
+    if (!iterator) return failAt(site, line);
+    while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
+        const int step = body(item.get());
+        if (step != 0) return step < 0 ? -1 : 0;
+    }
+    if (PyErr_Occurred()) return failAt(site, line);
+    return 0;
+}
+
+}  // namespace velmora::runtime
