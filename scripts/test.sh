@@ -10,8 +10,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 run_suite() {
     local dir=$1 interpreter=$2
     shift 2
-    cmake -S . -B "$dir" -DPython2_EXECUTABLE="$interpreter" "$@" >"$dir.configure.log" 2>&1 \
-        || { cat "$dir.configure.log"; exit 1; }
+    cmake -S . -B "$dir" -DPython2_EXECUTABLE="$interpreter" "$@" >"$dir/configure.log" 2>&1 \
+        || { cat "$dir/configure.log"; exit 1; }
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
