@@ -1,0 +1,1373 @@
+// A stand-in for the host application's velmora.pattern_tree module, for tests
+// and benchmarks only. It provides PatternTree, GatherResult and MatchResult
+// with the instance layout and the native method table that velmora.database
+// and velmora.parser bind to at load, plus the small behaviour those modules
+// rely on. It is not product code and includes nothing from src/.
+//
+// Tree semantics
+// --------------
+// * A node holds its children in `childList`, an exact list. getChildren()
+//   returns that live list itself; Python code may mutate it, and other
+//   modules may store a new list in its place.
+// * Word 4 of a node is a hint: the node's index in its parent's list. Every
+//   operation of this module keeps it current. Before use it is checked
+//   (index in range and parent.childList[index] is the node); when stale, the
+//   parent's list is scanned and the hints of all its children are repaired.
+//   getNextSibling() and getNext() are therefore O(1) in the normal case.
+// * addChild(child): None is ignored. A child that is not a PatternTree is a
+//   TypeError. Adding a node to itself or to one of its descendants is a
+//   ValueError. A child that already has a parent is first removed from that
+//   parent's list (a move), then appended; its parent becomes this node.
+// * removeChild(child): the child must be in this node's list (by identity),
+//   else ValueError. It is removed; its parent becomes None and the index
+//   hints of the later siblings are updated.
+// * replaceChild(newChild, oldChild): oldChild must be in this node's list
+//   (ValueError), newChild must be a PatternTree (TypeError); the same node
+//   twice is a no-op. The cycle rule of addChild applies to newChild. If
+//   newChild has a parent it is removed from it first (when that parent is
+//   this node, oldChild's position is looked up again afterwards). newChild
+//   then takes oldChild's place; oldChild's parent becomes None.
+// * detach() and disconnect() are the same: remove the node from its parent's
+//   list, if it has a parent, and set its parent to None.
+// * getNextSibling(): the item after this node in its parent's list, or None
+//   (also None when the node has no parent or is missing from that list).
+//   getNext(): pre-order successor: the first child if any, else the next
+//   sibling of this node or of its nearest ancestor that has one, else None.
+// * List items are returned as they are, even when Python code has stored
+//   something that is not a PatternTree in a list.
+//
+// Pattern semantics
+// -----------------
+// The kind of a pattern node is its nodeType: 0 variable, 1 categories,
+// 2 XML element, 3 literal text, 4 wildcard literal. The node argument of
+// isMatch() and gather() must be None or a PatternTree (else TypeError).
+// * isMatch(node) returns MatchResult(match, next); next is node's next
+//   sibling on a match and None otherwise. node None never matches.
+//   - 0 and 4 match any node.
+//   - 1 matches when some element of the pattern's `categories` is contained
+//     in the node's `categories`; None on either side does not match.
+//   - 2 matches a node of type 2 with an equal value whose children are
+//     matched in sequence by the pattern's children: each pattern child is
+//     asked (through the method table, so overrides are honoured) to match the
+//     current node, starting at the first child (None when there is none) and
+//     moving on to the result's `next`; the walk must end at None.
+//   - 3 matches a node of type 3 with an equal value.
+//   - Any other kind matches nothing.
+// * gather(node) returns GatherResult(nextNode, gatheredNodes,
+//   consumedNodes), with nextNode (node's next sibling) taken before anything
+//   else runs. node None gives (None, [], []). Kinds 0, 1 and 4 gather
+//   [node]; kind 3 consumes [node]; kind 2 gathers the concatenation of the
+//   gathers of its pattern children over node's children, in sequence, and
+//   consumes [node]; other kinds gather and consume nothing.
+//
+// Method table and dispatch
+// -------------------------
+// The table is published in PatternTree.__dict__['__pyx_vtable__'] as a
+// capsule without a name. Each entry takes the instance first and a final
+// skipDispatch flag. With skipDispatch == 0 on an instance of a Python
+// subclass, the entry looks the method up on the instance by name; unless
+// that yields this module's own built-in method bound to the same instance,
+// the override is called and its result returned unchanged. The Python-level
+// methods run the native code directly.
+//
+// Reference rules: every object word of a live instance holds a reference;
+// owned references are held across every call that can run Python code, and
+// no Python code runs between a structural check and the change it guards.
+
+#include <Python.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Owned references
+
+class Ref {
+  public:
+    Ref() noexcept = default;
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    Ref(Ref&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+    Ref& operator=(Ref&& other) noexcept {
+        if (this != &other) {
+            PyObject* old = object_;
+            object_ = other.object_;
+            other.object_ = nullptr;
+            Py_XDECREF(old);
+        }
+        return *this;
+    }
+    ~Ref() { Py_XDECREF(object_); }
+
+    static Ref steal(PyObject* object) noexcept {
+        Ref ref;
+        ref.object_ = object;
+        return ref;
+    }
+    static Ref borrow(PyObject* object) noexcept {
+        Py_XINCREF(object);
+        return steal(object);
+    }
+
+    PyObject* get() const noexcept { return object_; }
+    explicit operator bool() const noexcept { return object_ != nullptr; }
+    PyObject* release() noexcept {
+        PyObject* object = object_;
+        object_ = nullptr;
+        return object;
+    }
+
+  private:
+    PyObject* object_ = nullptr;
+};
+
+// Stores a new reference to `value` in `*slot`, then drops the old one.
+void storeWord(PyObject** slot, PyObject* value) noexcept {
+    PyObject* old = *slot;
+    Py_INCREF(value);
+    *slot = value;
+    Py_XDECREF(old);
+}
+
+PyObject* orNone(PyObject* object) noexcept { return object ? object : Py_None; }
+
+PyObject* newNone() noexcept {
+    Py_INCREF(Py_None);
+    return Py_None;
+}
+
+// ---------------------------------------------------------------------------
+// Instance layouts
+
+struct PatternTreeObject;
+
+// The native method table; entries 3, 6, 8 and 11 are fixed by the modules
+// that bind to it.
+struct PatternTreeMethods {
+    PyObject* (*getNext)(PatternTreeObject* self, int skipDispatch);
+    PyObject* (*isMatch)(PatternTreeObject* self, PyObject* node, int skipDispatch);
+    PyObject* (*gather)(PatternTreeObject* self, PyObject* node, int skipDispatch);
+    PyObject* (*getChildren)(PatternTreeObject* self, int skipDispatch);
+    PyObject* (*disconnect)(PatternTreeObject* self, int skipDispatch);
+    PyObject* (*getParent)(PatternTreeObject* self, int skipDispatch);
+    PyObject* (*addChild)(PatternTreeObject* self, PyObject* child, int skipDispatch);
+    PyObject* (*removeChild)(PatternTreeObject* self, PyObject* child, int skipDispatch);
+    PyObject* (*replaceChild)(PatternTreeObject* self, PyObject* newChild, PyObject* oldChild,
+                              int skipDispatch);
+    PyObject* (*getNextSibling)(PatternTreeObject* self, int skipDispatch);
+    PyObject* (*getValue)(PatternTreeObject* self, int skipDispatch);
+    PyObject* (*detach)(PatternTreeObject* self, int skipDispatch);
+};
+
+struct PatternTreeObject {
+    PyObject_HEAD PatternTreeMethods* methods;  // word 2
+    PyObject* instanceDict;                     // word 3, may be null until first used
+    Py_ssize_t indexHint;                       // word 4, -1 when unknown
+    PyObject* parentNode;                       // word 5, a PatternTree or None
+    PyObject* childList;                        // word 6, an exact list
+    int nodeType;                               // word 7, first 4 bytes
+    PyObject* nodeValue;                        // word 8
+    PyObject* extraData;                        // word 9, `attributes`
+    PyObject* conveyedFirst;                    // word 10, `categories`
+    PyObject* conveyedSecond;                   // word 11, `output`
+};
+
+struct GatherResultObject {
+    PyObject_HEAD PyObject* nextNode;  // word 2
+    PyObject* gatheredNodes;           // word 3
+    PyObject* consumedNodes;           // word 4
+};
+
+struct MatchResultObject {
+    PyObject_HEAD PyObject* match;  // word 2
+    PyObject* next;                 // word 3
+};
+
+constexpr std::size_t kWord = 8;
+constexpr std::size_t kHead = sizeof(PyObject);
+
+static_assert(sizeof(void*) == kWord, "the binary interface counts 8-byte words");
+static_assert(sizeof(Py_ssize_t) == kWord, "the index hint fills one word");
+static_assert(sizeof(PatternTreeMethods) == 12 * sizeof(void*), "12 table entries");
+static_assert(offsetof(PatternTreeMethods, getChildren) == 3 * sizeof(void*), "entry 3");
+static_assert(offsetof(PatternTreeMethods, addChild) == 6 * sizeof(void*), "entry 6");
+static_assert(offsetof(PatternTreeMethods, replaceChild) == 8 * sizeof(void*), "entry 8");
+static_assert(offsetof(PatternTreeMethods, detach) == 11 * sizeof(void*), "entry 11");
+
+// Words after the object header, valid for both interpreters.
+static_assert(offsetof(PatternTreeObject, methods) == kHead, "word 2");
+static_assert(offsetof(PatternTreeObject, instanceDict) == kHead + 1 * kWord, "word 3");
+static_assert(offsetof(PatternTreeObject, indexHint) == kHead + 2 * kWord, "word 4");
+static_assert(offsetof(PatternTreeObject, parentNode) == kHead + 3 * kWord, "word 5");
+static_assert(offsetof(PatternTreeObject, childList) == kHead + 4 * kWord, "word 6");
+static_assert(offsetof(PatternTreeObject, nodeType) == kHead + 5 * kWord, "word 7");
+static_assert(offsetof(PatternTreeObject, nodeValue) == kHead + 6 * kWord, "word 8");
+static_assert(offsetof(PatternTreeObject, extraData) == kHead + 7 * kWord, "word 9");
+static_assert(offsetof(PatternTreeObject, conveyedFirst) == kHead + 8 * kWord, "word 10");
+static_assert(offsetof(PatternTreeObject, conveyedSecond) == kHead + 9 * kWord, "word 11");
+static_assert(sizeof(PatternTreeObject) == kHead + 10 * kWord, "PatternTree size");
+static_assert(offsetof(GatherResultObject, nextNode) == kHead, "word 2");
+static_assert(offsetof(GatherResultObject, gatheredNodes) == kHead + kWord, "word 3");
+static_assert(offsetof(GatherResultObject, consumedNodes) == kHead + 2 * kWord, "word 4");
+static_assert(sizeof(GatherResultObject) == kHead + 3 * kWord, "GatherResult size");
+static_assert(offsetof(MatchResultObject, match) == kHead, "word 2");
+static_assert(offsetof(MatchResultObject, next) == kHead + kWord, "word 3");
+static_assert(sizeof(MatchResultObject) == kHead + 2 * kWord, "MatchResult size");
+
+#ifndef Py_TRACE_REFS
+static_assert(sizeof(PatternTreeObject) == 96, "PatternTree instances are 96 bytes");
+static_assert(sizeof(GatherResultObject) == 40, "GatherResult instances are 40 bytes");
+static_assert(sizeof(MatchResultObject) == 32, "MatchResult instances are 32 bytes");
+static_assert(offsetof(PatternTreeObject, methods) == 2 * 8, "word 2");
+static_assert(offsetof(PatternTreeObject, instanceDict) == 3 * 8, "word 3");
+static_assert(offsetof(PatternTreeObject, indexHint) == 4 * 8, "word 4");
+static_assert(offsetof(PatternTreeObject, parentNode) == 5 * 8, "word 5");
+static_assert(offsetof(PatternTreeObject, childList) == 6 * 8, "word 6");
+static_assert(offsetof(PatternTreeObject, nodeType) == 7 * 8, "word 7");
+static_assert(offsetof(PatternTreeObject, nodeValue) == 8 * 8, "word 8");
+static_assert(offsetof(PatternTreeObject, conveyedSecond) == 11 * 8, "word 11");
+static_assert(offsetof(GatherResultObject, consumedNodes) == 4 * 8, "word 4");
+static_assert(offsetof(MatchResultObject, next) == 3 * 8, "word 3");
+#endif
+
+// ---------------------------------------------------------------------------
+// Module state
+
+PyTypeObject PatternTreeType;
+PyTypeObject GatherResultType;
+PyTypeObject MatchResultType;
+PatternTreeMethods methodTable;
+Py_ssize_t liveNodeCount = 0;
+
+// Interned method names, made at load.
+struct Names {
+    PyObject* getNext;
+    PyObject* isMatch;
+    PyObject* gather;
+    PyObject* getChildren;
+    PyObject* disconnect;
+    PyObject* getParent;
+    PyObject* addChild;
+    PyObject* removeChild;
+    PyObject* replaceChild;
+    PyObject* getNextSibling;
+    PyObject* getValue;
+    PyObject* detach;
+};
+Names names;
+
+bool isNode(PyObject* object) noexcept {
+    return object != nullptr && PyObject_TypeCheck(object, &PatternTreeType);
+}
+
+PatternTreeObject* asNode(PyObject* object) noexcept {
+    return reinterpret_cast<PatternTreeObject*>(object);
+}
+
+PyObject* asObject(PatternTreeObject* node) noexcept { return reinterpret_cast<PyObject*>(node); }
+
+bool isList(PyObject* object) noexcept { return object != nullptr && PyList_CheckExact(object); }
+
+// The node's child list (borrowed), or null with TypeError set.
+PyObject* childListOf(PatternTreeObject* node) noexcept {
+    PyObject* list = node->childList;
+    if (!isList(list)) {
+        PyErr_SetString(PyExc_TypeError, "PatternTree.childList is not a list");
+        return nullptr;
+    }
+    return list;
+}
+
+// ---------------------------------------------------------------------------
+// Result objects
+
+PyObject* newMatchResult(bool match, PyObject* next) noexcept {
+    PyObject* object = MatchResultType.tp_alloc(&MatchResultType, 0);
+    if (!object) return nullptr;
+    auto* result = reinterpret_cast<MatchResultObject*>(object);
+    result->match = match ? Py_True : Py_False;
+    Py_INCREF(result->match);
+    result->next = orNone(next);
+    Py_INCREF(result->next);
+    return object;
+}
+
+// Takes references to the three values.
+PyObject* newGatherResult(PyObject* nextNode, PyObject* gathered, PyObject* consumed) noexcept {
+    PyObject* object = GatherResultType.tp_alloc(&GatherResultType, 0);
+    if (!object) return nullptr;
+    auto* result = reinterpret_cast<GatherResultObject*>(object);
+    result->nextNode = orNone(nextNode);
+    Py_INCREF(result->nextNode);
+    result->gatheredNodes = gathered;
+    Py_INCREF(gathered);
+    result->consumedNodes = consumed;
+    Py_INCREF(consumed);
+    return object;
+}
+
+// ---------------------------------------------------------------------------
+// Child positions and index hints. None of these run Python code.
+
+// Sets the hint of every child of `parent` in `list` from `start` on.
+void reindexFrom(PyObject* list, PatternTreeObject* parent, Py_ssize_t start) noexcept {
+    const Py_ssize_t size = PyList_GET_SIZE(list);
+    for (Py_ssize_t i = start < 0 ? 0 : start; i < size; ++i) {
+        PyObject* item = PyList_GET_ITEM(list, i);
+        if (isNode(item) && asNode(item)->parentNode == asObject(parent)) {
+            asNode(item)->indexHint = i;
+        }
+    }
+}
+
+// The position of `item` in `list` by identity, or -1. For a node the hint
+// is tried first; on a miss the list is scanned and the hints of the
+// children of `owner` are repaired.
+Py_ssize_t positionIn(PyObject* list, PatternTreeObject* owner, PyObject* item) noexcept {
+    const Py_ssize_t size = PyList_GET_SIZE(list);
+    if (isNode(item)) {
+        const Py_ssize_t hint = asNode(item)->indexHint;
+        if (hint >= 0 && hint < size && PyList_GET_ITEM(list, hint) == item) return hint;
+    }
+    Py_ssize_t found = -1;
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        if (PyList_GET_ITEM(list, i) == item) {
+            found = i;
+            break;
+        }
+    }
+    if (found >= 0) {
+        reindexFrom(list, owner, 0);
+        if (isNode(item)) asNode(item)->indexHint = found;
+    }
+    return found;
+}
+
+// The item after `node` in its parent's list (borrowed), or null when there
+// is none.
+PyObject* nextSiblingOf(PatternTreeObject* node) noexcept {
+    PyObject* parent = node->parentNode;
+    if (!isNode(parent)) return nullptr;
+    PyObject* list = asNode(parent)->childList;
+    if (!isList(list)) return nullptr;
+    const Py_ssize_t position = positionIn(list, asNode(parent), asObject(node));
+    if (position < 0 || position + 1 >= PyList_GET_SIZE(list)) return nullptr;
+    return PyList_GET_ITEM(list, position + 1);
+}
+
+// True when `candidate` is `node` or one of its ancestors.
+bool isSelfOrAncestor(PatternTreeObject* node, PyObject* candidate) noexcept {
+    PyObject* current = asObject(node);
+    while (isNode(current)) {
+        if (current == candidate) return true;
+        current = asNode(current)->parentNode;
+    }
+    return false;
+}
+
+// Removes `child` from its parent's list, if it has a parent, and sets its
+// parent to None. The former parent is handed to `formerParent`, so that its
+// release (which may run Python code) happens when the caller is done. The
+// caller holds a reference to `child`. No Python code runs here.
+int unlinkFromParent(PatternTreeObject* child, Ref& formerParent) noexcept {
+    PyObject* parent = child->parentNode;
+    if (isNode(parent)) {
+        formerParent = Ref::borrow(parent);
+        PyObject* list = asNode(parent)->childList;
+        if (isList(list)) {
+            const Py_ssize_t position = positionIn(list, asNode(parent), asObject(child));
+            if (position >= 0) {
+                if (PyList_SetSlice(list, position, position + 1, nullptr) < 0) return -1;
+                reindexFrom(list, asNode(parent), position);
+            }
+        }
+    } else if (parent != Py_None) {
+        formerParent = Ref::borrow(parent);
+    }
+    child->indexHint = -1;
+    storeWord(&child->parentNode, Py_None);
+    return 0;
+}
+
+// Appends `child` (which has no parent) to `parent`'s list. No Python code
+// runs here.
+int linkAsLastChild(PatternTreeObject* parent, PatternTreeObject* child) noexcept {
+    PyObject* list = childListOf(parent);
+    if (!list) return -1;
+    if (PyList_Append(list, asObject(child)) < 0) return -1;
+    child->indexHint = PyList_GET_SIZE(list) - 1;
+    storeWord(&child->parentNode, asObject(parent));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Native implementations
+
+PyObject* nativeGetChildren(PatternTreeObject* self) noexcept {
+    PyObject* list = childListOf(self);
+    if (!list) return nullptr;
+    Py_INCREF(list);
+    return list;
+}
+
+PyObject* nativeGetParent(PatternTreeObject* self) noexcept {
+    PyObject* parent = orNone(self->parentNode);
+    Py_INCREF(parent);
+    return parent;
+}
+
+PyObject* nativeGetValue(PatternTreeObject* self) noexcept {
+    PyObject* value = orNone(self->nodeValue);
+    Py_INCREF(value);
+    return value;
+}
+
+PyObject* nativeGetNextSibling(PatternTreeObject* self) noexcept {
+    PyObject* sibling = orNone(nextSiblingOf(self));
+    Py_INCREF(sibling);
+    return sibling;
+}
+
+PyObject* nativeGetNext(PatternTreeObject* self) noexcept {
+    PyObject* list = childListOf(self);
+    if (!list) return nullptr;
+    if (PyList_GET_SIZE(list) > 0) {
+        PyObject* first = PyList_GET_ITEM(list, 0);
+        Py_INCREF(first);
+        return first;
+    }
+    // Nothing below runs Python code, so borrowed pointers stay valid.
+    PatternTreeObject* current = self;
+    for (;;) {
+        if (PyObject* sibling = nextSiblingOf(current)) {
+            Py_INCREF(sibling);
+            return sibling;
+        }
+        PyObject* parent = current->parentNode;
+        if (!isNode(parent)) return newNone();
+        current = asNode(parent);
+    }
+}
+
+PyObject* nativeAddChild(PatternTreeObject* self, PyObject* child) noexcept {
+    if (child == nullptr || child == Py_None) return newNone();
+    if (!isNode(child)) {
+        PyErr_Format(PyExc_TypeError, "addChild() needs a PatternTree, not %.200s",
+                     Py_TYPE(child)->tp_name);
+        return nullptr;
+    }
+    Ref selfRef = Ref::borrow(asObject(self));
+    Ref childRef = Ref::borrow(child);
+    if (isSelfOrAncestor(self, child)) {
+        PyErr_SetString(PyExc_ValueError,
+                        "addChild(): a node cannot become a child of itself or of a descendant");
+        return nullptr;
+    }
+    if (!childListOf(self)) return nullptr;
+    Ref formerParent;
+    if (unlinkFromParent(asNode(child), formerParent) < 0) return nullptr;
+    if (linkAsLastChild(self, asNode(child)) < 0) return nullptr;
+    return newNone();
+}
+
+PyObject* nativeRemoveChild(PatternTreeObject* self, PyObject* child) noexcept {
+    Ref selfRef = Ref::borrow(asObject(self));
+    Ref childRef = Ref::borrow(orNone(child));
+    PyObject* list = childListOf(self);
+    if (!list) return nullptr;
+    Ref listRef = Ref::borrow(list);
+    const Py_ssize_t position = positionIn(list, self, childRef.get());
+    if (position < 0) {
+        PyErr_SetString(PyExc_ValueError, "removeChild(): not a child of this node");
+        return nullptr;
+    }
+    if (PyList_SetSlice(list, position, position + 1, nullptr) < 0) return nullptr;
+    reindexFrom(list, self, position);
+    if (isNode(childRef.get()) && asNode(childRef.get())->parentNode == asObject(self)) {
+        asNode(childRef.get())->indexHint = -1;
+        storeWord(&asNode(childRef.get())->parentNode, Py_None);
+    }
+    return newNone();
+}
+
+PyObject* nativeReplaceChild(PatternTreeObject* self, PyObject* newChild,
+                             PyObject* oldChild) noexcept {
+    newChild = orNone(newChild);
+    oldChild = orNone(oldChild);
+    if (!isNode(newChild)) {
+        PyErr_Format(PyExc_TypeError, "replaceChild() needs a PatternTree, not %.200s",
+                     Py_TYPE(newChild)->tp_name);
+        return nullptr;
+    }
+    Ref selfRef = Ref::borrow(asObject(self));
+    Ref newRef = Ref::borrow(newChild);
+    Ref oldRef = Ref::borrow(oldChild);
+    PyObject* list = childListOf(self);
+    if (!list) return nullptr;
+    Ref listRef = Ref::borrow(list);
+    if (positionIn(list, self, oldChild) < 0) {
+        PyErr_SetString(PyExc_ValueError, "replaceChild(): oldChild is not a child of this node");
+        return nullptr;
+    }
+    if (newChild == oldChild) return newNone();
+    if (isSelfOrAncestor(self, newChild)) {
+        PyErr_SetString(PyExc_ValueError,
+                        "replaceChild(): a node cannot become a child of itself or of a "
+                        "descendant");
+        return nullptr;
+    }
+    Ref formerParent;
+    if (unlinkFromParent(asNode(newChild), formerParent) < 0) return nullptr;
+    // The removal may have shifted oldChild when both had this parent.
+    const Py_ssize_t position = positionIn(list, self, oldChild);
+    if (position < 0) {
+        PyErr_SetString(PyExc_SystemError, "replaceChild(): oldChild vanished");
+        return nullptr;
+    }
+    Py_INCREF(newChild);
+    if (PyList_SetItem(list, position, newChild) < 0) return nullptr;
+    asNode(newChild)->indexHint = position;
+    storeWord(&asNode(newChild)->parentNode, asObject(self));
+    if (isNode(oldChild) && asNode(oldChild)->parentNode == asObject(self)) {
+        asNode(oldChild)->indexHint = -1;
+        storeWord(&asNode(oldChild)->parentNode, Py_None);
+    }
+    return newNone();
+}
+
+PyObject* nativeDetach(PatternTreeObject* self) noexcept {
+    Ref selfRef = Ref::borrow(asObject(self));
+    Ref formerParent;
+    if (unlinkFromParent(self, formerParent) < 0) return nullptr;
+    return newNone();
+}
+
+PyObject* entryIsMatch(PatternTreeObject* self, PyObject* node, int skipDispatch) noexcept;
+PyObject* entryGather(PatternTreeObject* self, PyObject* node, int skipDispatch) noexcept;
+
+int checkNodeArgument(PyObject* node, const char* method) noexcept {
+    if (node == Py_None || isNode(node)) return 0;
+    PyErr_Format(PyExc_TypeError, "%s() needs a PatternTree or None, not %.200s", method,
+                 Py_TYPE(node)->tp_name);
+    return -1;
+}
+
+// 1 when the values of the two nodes are equal, 0, or -1.
+int valuesEqual(PatternTreeObject* a, PatternTreeObject* b) noexcept {
+    Ref left = Ref::borrow(orNone(a->nodeValue));
+    Ref right = Ref::borrow(orNone(b->nodeValue));
+    return PyObject_RichCompareBool(left.get(), right.get(), Py_EQ);
+}
+
+// 1 when some element of the pattern's categories is in the node's.
+int categoriesOverlap(PatternTreeObject* pattern, PatternTreeObject* node) noexcept {
+    Ref mine = Ref::borrow(orNone(pattern->conveyedFirst));
+    Ref theirs = Ref::borrow(orNone(node->conveyedFirst));
+    if (mine.get() == Py_None || theirs.get() == Py_None) return 0;
+    Ref iterator = Ref::steal(PyObject_GetIter(mine.get()));
+    if (!iterator) return -1;
+    while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
+        const int contained = PySequence_Contains(theirs.get(), item.get());
+        if (contained != 0) return contained;
+    }
+    return PyErr_Occurred() ? -1 : 0;
+}
+
+// A tuple of the pattern's children, each checked to be a node.
+Ref patternChildren(PatternTreeObject* pattern) noexcept {
+    PyObject* list = childListOf(pattern);
+    if (!list) return Ref();
+    Ref children = Ref::steal(PyList_AsTuple(list));
+    if (!children) return Ref();
+    const Py_ssize_t size = PyTuple_GET_SIZE(children.get());
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        if (!isNode(PyTuple_GET_ITEM(children.get(), i))) {
+            PyErr_Format(PyExc_TypeError, "pattern child %zd is a %.200s, not a PatternTree", i,
+                         Py_TYPE(PyTuple_GET_ITEM(children.get(), i))->tp_name);
+            return Ref();
+        }
+    }
+    return children;
+}
+
+// The node's first child, or None; null with an exception set.
+Ref firstChildOf(PatternTreeObject* node) noexcept {
+    PyObject* list = childListOf(node);
+    if (!list) return Ref();
+    return Ref::borrow(PyList_GET_SIZE(list) > 0 ? PyList_GET_ITEM(list, 0) : Py_None);
+}
+
+int matchElement(PatternTreeObject* pattern, PatternTreeObject* node) noexcept {
+    if (node->nodeType != 2) return 0;
+    const int equal = valuesEqual(pattern, node);
+    if (equal <= 0) return equal;
+    Ref children = patternChildren(pattern);
+    if (!children) return -1;
+    Ref current = firstChildOf(node);
+    if (!current) return -1;
+    const Py_ssize_t size = PyTuple_GET_SIZE(children.get());
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        PatternTreeObject* child = asNode(PyTuple_GET_ITEM(children.get(), i));
+        if (Py_EnterRecursiveCall(const_cast<char*>(" while matching a pattern"))) return -1;
+        Ref result = Ref::steal(entryIsMatch(child, current.get(), 0));
+        Py_LeaveRecursiveCall();
+        if (!result) return -1;
+        if (!PyObject_TypeCheck(result.get(), &MatchResultType)) {
+            PyErr_Format(PyExc_TypeError, "isMatch() returned %.200s, not a MatchResult",
+                         Py_TYPE(result.get())->tp_name);
+            return -1;
+        }
+        auto* match = reinterpret_cast<MatchResultObject*>(result.get());
+        Ref flag = Ref::borrow(orNone(match->match));
+        Ref next = Ref::borrow(orNone(match->next));
+        result = Ref();
+        const int truth = PyObject_IsTrue(flag.get());
+        if (truth <= 0) return truth;
+        current = std::move(next);
+    }
+    return current.get() == Py_None ? 1 : 0;
+}
+
+PyObject* nativeIsMatch(PatternTreeObject* self, PyObject* node) noexcept {
+    node = orNone(node);
+    if (checkNodeArgument(node, "isMatch") < 0) return nullptr;
+    if (node == Py_None) return newMatchResult(false, nullptr);
+    Ref selfRef = Ref::borrow(asObject(self));
+    Ref nodeRef = Ref::borrow(node);
+    PatternTreeObject* target = asNode(node);
+    int matched = 0;
+    switch (self->nodeType) {
+        case 0:
+        case 4:
+            matched = 1;
+            break;
+        case 1:
+            matched = categoriesOverlap(self, target);
+            break;
+        case 2:
+            matched = matchElement(self, target);
+            break;
+        case 3:
+            matched = target->nodeType == 3 ? valuesEqual(self, target) : 0;
+            break;
+        default:
+            matched = 0;
+            break;
+    }
+    if (matched < 0) return nullptr;
+    if (!matched) return newMatchResult(false, nullptr);
+    return newMatchResult(true, nextSiblingOf(target));
+}
+
+// Appends every item of `iterable` to `list`.
+int extendList(PyObject* list, PyObject* iterable) noexcept {
+    Ref iterator = Ref::steal(PyObject_GetIter(iterable));
+    if (!iterator) return -1;
+    while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
+        if (PyList_Append(list, item.get()) < 0) return -1;
+    }
+    return PyErr_Occurred() ? -1 : 0;
+}
+
+int gatherElement(PatternTreeObject* pattern, PatternTreeObject* node,
+                  PyObject* gathered) noexcept {
+    Ref children = patternChildren(pattern);
+    if (!children) return -1;
+    Ref current = firstChildOf(node);
+    if (!current) return -1;
+    const Py_ssize_t size = PyTuple_GET_SIZE(children.get());
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        PatternTreeObject* child = asNode(PyTuple_GET_ITEM(children.get(), i));
+        if (Py_EnterRecursiveCall(const_cast<char*>(" while gathering a pattern"))) return -1;
+        Ref result = Ref::steal(entryGather(child, current.get(), 0));
+        Py_LeaveRecursiveCall();
+        if (!result) return -1;
+        if (!PyObject_TypeCheck(result.get(), &GatherResultType)) {
+            PyErr_Format(PyExc_TypeError, "gather() returned %.200s, not a GatherResult",
+                         Py_TYPE(result.get())->tp_name);
+            return -1;
+        }
+        auto* part = reinterpret_cast<GatherResultObject*>(result.get());
+        Ref nodes = Ref::borrow(orNone(part->gatheredNodes));
+        Ref next = Ref::borrow(orNone(part->nextNode));
+        result = Ref();
+        if (extendList(gathered, nodes.get()) < 0) return -1;
+        current = std::move(next);
+    }
+    return 0;
+}
+
+PyObject* nativeGather(PatternTreeObject* self, PyObject* node) noexcept {
+    node = orNone(node);
+    if (checkNodeArgument(node, "gather") < 0) return nullptr;
+    Ref gathered = Ref::steal(PyList_New(0));
+    if (!gathered) return nullptr;
+    Ref consumed = Ref::steal(PyList_New(0));
+    if (!consumed) return nullptr;
+    if (node == Py_None) return newGatherResult(nullptr, gathered.get(), consumed.get());
+    Ref selfRef = Ref::borrow(asObject(self));
+    Ref nodeRef = Ref::borrow(node);
+    PatternTreeObject* target = asNode(node);
+    Ref next = Ref::borrow(orNone(nextSiblingOf(target)));
+    switch (self->nodeType) {
+        case 0:
+        case 1:
+        case 4:
+            if (PyList_Append(gathered.get(), node) < 0) return nullptr;
+            break;
+        case 2:
+            if (gatherElement(self, target, gathered.get()) < 0) return nullptr;
+            if (PyList_Append(consumed.get(), node) < 0) return nullptr;
+            break;
+        case 3:
+            if (PyList_Append(consumed.get(), node) < 0) return nullptr;
+            break;
+        default:
+            break;
+    }
+    return newGatherResult(next.get(), gathered.get(), consumed.get());
+}
+
+// ---------------------------------------------------------------------------
+// Python-level methods: the native code, without dispatch.
+
+PyObject* pyGetNext(PyObject* self, PyObject*) { return nativeGetNext(asNode(self)); }
+PyObject* pyIsMatch(PyObject* self, PyObject* node) { return nativeIsMatch(asNode(self), node); }
+PyObject* pyGather(PyObject* self, PyObject* node) { return nativeGather(asNode(self), node); }
+PyObject* pyGetChildren(PyObject* self, PyObject*) { return nativeGetChildren(asNode(self)); }
+PyObject* pyDisconnect(PyObject* self, PyObject*) { return nativeDetach(asNode(self)); }
+PyObject* pyGetParent(PyObject* self, PyObject*) { return nativeGetParent(asNode(self)); }
+PyObject* pyAddChild(PyObject* self, PyObject* child) {
+    return nativeAddChild(asNode(self), child);
+}
+PyObject* pyRemoveChild(PyObject* self, PyObject* child) {
+    return nativeRemoveChild(asNode(self), child);
+}
+PyObject* pyReplaceChild(PyObject* self, PyObject* args) {
+    PyObject* newChild = nullptr;
+    PyObject* oldChild = nullptr;
+    if (!PyArg_UnpackTuple(args, "replaceChild", 2, 2, &newChild, &oldChild)) return nullptr;
+    return nativeReplaceChild(asNode(self), newChild, oldChild);
+}
+PyObject* pyGetNextSibling(PyObject* self, PyObject*) { return nativeGetNextSibling(asNode(self)); }
+PyObject* pyGetValue(PyObject* self, PyObject*) { return nativeGetValue(asNode(self)); }
+PyObject* pyDetach(PyObject* self, PyObject*) { return nativeDetach(asNode(self)); }
+
+// ---------------------------------------------------------------------------
+// Table entries: honour Python-level overrides of subclasses.
+
+// Returns true when an override handled the call, with its result (or null)
+// in `*result`; false when the native code is to run.
+template <typename... Args>
+bool callOverride(PatternTreeObject* self, int skipDispatch, PyObject* name, PyCFunction native,
+                  PyObject** result, Args... args) noexcept {
+    if (skipDispatch || Py_TYPE(self) == &PatternTreeType) return false;
+    Ref method = Ref::steal(PyObject_GetAttr(asObject(self), name));
+    if (!method) {
+        *result = nullptr;
+        return true;
+    }
+    if (PyCFunction_Check(method.get()) && PyCFunction_GET_FUNCTION(method.get()) == native &&
+        PyCFunction_GET_SELF(method.get()) == asObject(self)) {
+        return false;
+    }
+    *result = PyObject_CallFunctionObjArgs(method.get(), orNone(args)...,
+                                           static_cast<PyObject*>(nullptr));
+    return true;
+}
+
+PyObject* entryGetNext(PatternTreeObject* self, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.getNext, pyGetNext, &result)) return result;
+    return nativeGetNext(self);
+}
+
+PyObject* entryIsMatch(PatternTreeObject* self, PyObject* node, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.isMatch, pyIsMatch, &result, node)) return result;
+    return nativeIsMatch(self, node);
+}
+
+PyObject* entryGather(PatternTreeObject* self, PyObject* node, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.gather, pyGather, &result, node)) return result;
+    return nativeGather(self, node);
+}
+
+PyObject* entryGetChildren(PatternTreeObject* self, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.getChildren, pyGetChildren, &result)) {
+        return result;
+    }
+    return nativeGetChildren(self);
+}
+
+PyObject* entryDisconnect(PatternTreeObject* self, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.disconnect, pyDisconnect, &result)) return result;
+    return nativeDetach(self);
+}
+
+PyObject* entryGetParent(PatternTreeObject* self, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.getParent, pyGetParent, &result)) return result;
+    return nativeGetParent(self);
+}
+
+PyObject* entryAddChild(PatternTreeObject* self, PyObject* child, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.addChild, pyAddChild, &result, child)) {
+        return result;
+    }
+    return nativeAddChild(self, child);
+}
+
+PyObject* entryRemoveChild(PatternTreeObject* self, PyObject* child, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.removeChild, pyRemoveChild, &result, child)) {
+        return result;
+    }
+    return nativeRemoveChild(self, child);
+}
+
+PyObject* entryReplaceChild(PatternTreeObject* self, PyObject* newChild, PyObject* oldChild,
+                            int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.replaceChild, pyReplaceChild, &result, newChild,
+                     oldChild)) {
+        return result;
+    }
+    return nativeReplaceChild(self, newChild, oldChild);
+}
+
+PyObject* entryGetNextSibling(PatternTreeObject* self, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.getNextSibling, pyGetNextSibling, &result)) {
+        return result;
+    }
+    return nativeGetNextSibling(self);
+}
+
+PyObject* entryGetValue(PatternTreeObject* self, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.getValue, pyGetValue, &result)) return result;
+    return nativeGetValue(self);
+}
+
+PyObject* entryDetach(PatternTreeObject* self, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.detach, pyDetach, &result)) return result;
+    return nativeDetach(self);
+}
+
+// ---------------------------------------------------------------------------
+// Shared attribute access: the closure is the offset of an object word.
+
+PyObject** wordAt(PyObject* self, void* closure) noexcept {
+    return reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) +
+                                        reinterpret_cast<std::size_t>(closure));
+}
+
+void* offsetClosure(std::size_t offset) noexcept { return reinterpret_cast<void*>(offset); }
+
+PyObject* getWord(PyObject* self, void* closure) {
+    PyObject* value = orNone(*wordAt(self, closure));
+    Py_INCREF(value);
+    return value;
+}
+
+int setWord(PyObject* self, PyObject* value, void* closure) {
+    if (value == nullptr) {
+        PyErr_SetString(PyExc_TypeError, "this attribute cannot be deleted");
+        return -1;
+    }
+    storeWord(wordAt(self, closure), value);
+    return 0;
+}
+
+void clearWord(PyObject** slot) noexcept {
+    if (*slot != Py_None) storeWord(slot, Py_None);
+}
+
+// ---------------------------------------------------------------------------
+// PatternTree type
+
+PyObject* PatternTree_new(PyTypeObject* type, PyObject*, PyObject*) {
+    PyObject* object = type->tp_alloc(type, 0);
+    if (!object) return nullptr;
+    ++liveNodeCount;
+    PatternTreeObject* node = asNode(object);
+    node->methods = &methodTable;
+    node->instanceDict = nullptr;
+    node->indexHint = -1;
+    node->nodeType = 0;
+    node->parentNode = newNone();
+    node->nodeValue = newNone();
+    node->extraData = newNone();
+    node->conveyedFirst = newNone();
+    node->conveyedSecond = newNone();
+    node->childList = PyList_New(0);
+    if (!node->childList) {
+        Py_DECREF(object);
+        return nullptr;
+    }
+    return object;
+}
+
+int PatternTree_init(PyObject* self, PyObject* args, PyObject* kwds) {
+    if (kwds && PyDict_Size(kwds) > 0) {
+        PyErr_SetString(PyExc_TypeError, "PatternTree() takes no keyword arguments");
+        return -1;
+    }
+    PyObject* value = nullptr;
+    PyObject* parent = Py_None;
+    if (!PyArg_UnpackTuple(args, "PatternTree", 1, 2, &value, &parent)) return -1;
+    if (parent != Py_None && !isNode(parent)) {
+        PyErr_Format(PyExc_TypeError,
+                     "PatternTree() parent must be a PatternTree or None, not %.200s",
+                     Py_TYPE(parent)->tp_name);
+        return -1;
+    }
+    Ref parentRef = Ref::borrow(parent);
+    storeWord(&asNode(self)->nodeValue, value);
+    if (parent != Py_None) {
+        Ref done = Ref::steal(nativeAddChild(asNode(parent), self));
+        if (!done) return -1;
+    }
+    return 0;
+}
+
+int PatternTree_traverse(PyObject* self, visitproc visit, void* arg) {
+    PatternTreeObject* node = asNode(self);
+    Py_VISIT(node->instanceDict);
+    Py_VISIT(node->parentNode);
+    Py_VISIT(node->childList);
+    Py_VISIT(node->nodeValue);
+    Py_VISIT(node->extraData);
+    Py_VISIT(node->conveyedFirst);
+    Py_VISIT(node->conveyedSecond);
+    return 0;
+}
+
+// Breaks reference cycles. The object words keep holding None and the child
+// list is swapped for a new empty list, so the node stays valid for readers.
+int PatternTree_clear(PyObject* self) {
+    PatternTreeObject* node = asNode(self);
+    Py_CLEAR(node->instanceDict);
+    node->indexHint = -1;
+    clearWord(&node->parentNode);
+    clearWord(&node->nodeValue);
+    clearWord(&node->extraData);
+    clearWord(&node->conveyedFirst);
+    clearWord(&node->conveyedSecond);
+    if (!isList(node->childList) || PyList_GET_SIZE(node->childList) > 0) {
+        if (PyObject* empty = PyList_New(0)) {
+            PyObject* old = node->childList;
+            node->childList = empty;
+            Py_XDECREF(old);
+        } else {
+            // The old list stays; being collectable itself, it is cleared by
+            // the collector in turn.
+            PyErr_Clear();
+        }
+    }
+    return 0;
+}
+
+void PatternTree_dealloc(PyObject* self) {
+    PyObject_GC_UnTrack(self);
+    Py_TRASHCAN_SAFE_BEGIN(self) PatternTreeObject* node = asNode(self);
+    Py_CLEAR(node->instanceDict);
+    Py_CLEAR(node->parentNode);
+    Py_CLEAR(node->childList);
+    Py_CLEAR(node->nodeValue);
+    Py_CLEAR(node->extraData);
+    Py_CLEAR(node->conveyedFirst);
+    Py_CLEAR(node->conveyedSecond);
+    --liveNodeCount;
+    Py_TYPE(self)->tp_free(self);
+    Py_TRASHCAN_SAFE_END(self)
+}
+
+PyObject* PatternTree_repr(PyObject* self) {
+    const char* typeName = Py_TYPE(self)->tp_name;
+    if (const char* dot = std::strrchr(typeName, '.')) typeName = dot + 1;
+    Ref valueRef = Ref::borrow(orNone(asNode(self)->nodeValue));
+    PyObject* text = PyString_FromFormat("<%s type=%d value=", typeName, asNode(self)->nodeType);
+    if (!text) return nullptr;
+    PyObject* valueRepr = PyObject_Repr(valueRef.get());
+    if (!valueRepr) {
+        Py_DECREF(text);
+        return nullptr;
+    }
+    if (!PyString_Check(valueRepr)) {
+        Ref bytes = Ref::steal(PyObject_Str(valueRepr));
+        Py_DECREF(valueRepr);
+        if (!bytes || !PyString_Check(bytes.get())) {
+            Py_DECREF(text);
+            if (bytes) PyErr_SetString(PyExc_TypeError, "repr of the value is not a str");
+            return nullptr;
+        }
+        valueRepr = bytes.release();
+    }
+    PyString_ConcatAndDel(&text, valueRepr);
+    if (text) PyString_ConcatAndDel(&text, PyString_FromString(">"));
+    return text;
+}
+
+PyObject* PatternTree_getType(PyObject* self, void*) {
+    return PyInt_FromLong(asNode(self)->nodeType);
+}
+
+int PatternTree_setType(PyObject* self, PyObject* value, void*) {
+    if (value == nullptr) {
+        PyErr_SetString(PyExc_TypeError, "the type attribute cannot be deleted");
+        return -1;
+    }
+    long number = 0;
+    if (PyInt_Check(value)) {
+        number = PyInt_AS_LONG(value);
+    } else if (PyLong_Check(value)) {
+        number = PyLong_AsLong(value);
+        if (number == -1 && PyErr_Occurred()) return -1;
+    } else {
+        PyErr_Format(PyExc_TypeError, "type must be an int, not %.200s", Py_TYPE(value)->tp_name);
+        return -1;
+    }
+    if (number < INT_MIN || number > INT_MAX) {
+        PyErr_SetString(PyExc_OverflowError, "type does not fit in a C int");
+        return -1;
+    }
+    asNode(self)->nodeType = static_cast<int>(number);
+    return 0;
+}
+
+PyObject* PatternTree_getDict(PyObject* self, void*) {
+    PatternTreeObject* node = asNode(self);
+    if (!node->instanceDict) {
+        node->instanceDict = PyDict_New();
+        if (!node->instanceDict) return nullptr;
+    }
+    Py_INCREF(node->instanceDict);
+    return node->instanceDict;
+}
+
+int PatternTree_setDict(PyObject* self, PyObject* value, void*) {
+    if (value == nullptr || !PyDict_Check(value)) {
+        PyErr_SetString(PyExc_TypeError, "__dict__ must be set to a dictionary");
+        return -1;
+    }
+    PatternTreeObject* node = asNode(self);
+    PyObject* old = node->instanceDict;
+    Py_INCREF(value);
+    node->instanceDict = value;
+    Py_XDECREF(old);
+    return 0;
+}
+
+PyMethodDef patternTreeMethods[] = {
+    {"getChildren", pyGetChildren, METH_NOARGS, "The live list of children."},
+    {"addChild", pyAddChild, METH_O, "Append a child, moving it from its former parent."},
+    {"replaceChild", pyReplaceChild, METH_VARARGS, "replaceChild(newChild, oldChild)"},
+    {"detach", pyDetach, METH_NOARGS, "Remove this node from its parent."},
+    {"disconnect", pyDisconnect, METH_NOARGS, "Remove this node from its parent."},
+    {"getNext", pyGetNext, METH_NOARGS, "The next node of a pre-order walk, or None."},
+    {"getNextSibling", pyGetNextSibling, METH_NOARGS, "The next sibling, or None."},
+    {"getParent", pyGetParent, METH_NOARGS, "The parent, or None."},
+    {"getValue", pyGetValue, METH_NOARGS, "The value."},
+    {"removeChild", pyRemoveChild, METH_O, "Remove a child of this node."},
+    {"isMatch", pyIsMatch, METH_O, "Match this pattern against a node: a MatchResult."},
+    {"gather", pyGather, METH_O, "Gather the nodes matched by this pattern: a GatherResult."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef patternTreeGetSets[] = {
+    {const_cast<char*>("value"), getWord, setWord, const_cast<char*>("The node value."),
+     offsetClosure(offsetof(PatternTreeObject, nodeValue))},
+    {const_cast<char*>("parent"), getWord, nullptr, const_cast<char*>("The parent, or None."),
+     offsetClosure(offsetof(PatternTreeObject, parentNode))},
+    {const_cast<char*>("type"), PatternTree_getType, PatternTree_setType,
+     const_cast<char*>("The node kind, a C int."), nullptr},
+    {const_cast<char*>("attributes"), getWord, setWord, const_cast<char*>("Extra data."),
+     offsetClosure(offsetof(PatternTreeObject, extraData))},
+    {const_cast<char*>("categories"), getWord, setWord, const_cast<char*>("Categories."),
+     offsetClosure(offsetof(PatternTreeObject, conveyedFirst))},
+    {const_cast<char*>("output"), getWord, setWord, const_cast<char*>("Output."),
+     offsetClosure(offsetof(PatternTreeObject, conveyedSecond))},
+    {const_cast<char*>("__dict__"), PatternTree_getDict, PatternTree_setDict,
+     const_cast<char*>("The instance attributes."), nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+// ---------------------------------------------------------------------------
+// GatherResult type
+
+PyObject* GatherResult_new(PyTypeObject* type, PyObject*, PyObject*) {
+    PyObject* object = type->tp_alloc(type, 0);
+    if (!object) return nullptr;
+    auto* result = reinterpret_cast<GatherResultObject*>(object);
+    result->nextNode = newNone();
+    result->gatheredNodes = PyList_New(0);
+    result->consumedNodes = PyList_New(0);
+    if (!result->gatheredNodes || !result->consumedNodes) {
+        Py_DECREF(object);
+        return nullptr;
+    }
+    return object;
+}
+
+int GatherResult_init(PyObject* self, PyObject* args, PyObject* kwds) {
+    static char* keywords[] = {const_cast<char*>("nextNode"), const_cast<char*>("gatheredNodes"),
+                               const_cast<char*>("consumedNodes"), nullptr};
+    PyObject* nextNode = Py_None;
+    PyObject* gathered = Py_None;
+    PyObject* consumed = Py_None;
+    if (!PyArg_ParseTupleAndKeywords(args, kwds, "|OOO:GatherResult", keywords, &nextNode,
+                                     &gathered, &consumed)) {
+        return -1;
+    }
+    Ref gatheredRef = gathered == Py_None ? Ref::steal(PyList_New(0)) : Ref::borrow(gathered);
+    if (!gatheredRef) return -1;
+    Ref consumedRef = consumed == Py_None ? Ref::steal(PyList_New(0)) : Ref::borrow(consumed);
+    if (!consumedRef) return -1;
+    Ref nextRef = Ref::borrow(nextNode);
+    auto* result = reinterpret_cast<GatherResultObject*>(self);
+    storeWord(&result->nextNode, nextRef.get());
+    storeWord(&result->gatheredNodes, gatheredRef.get());
+    storeWord(&result->consumedNodes, consumedRef.get());
+    return 0;
+}
+
+int GatherResult_traverse(PyObject* self, visitproc visit, void* arg) {
+    auto* result = reinterpret_cast<GatherResultObject*>(self);
+    Py_VISIT(result->nextNode);
+    Py_VISIT(result->gatheredNodes);
+    Py_VISIT(result->consumedNodes);
+    return 0;
+}
+
+int GatherResult_clear(PyObject* self) {
+    auto* result = reinterpret_cast<GatherResultObject*>(self);
+    clearWord(&result->nextNode);
+    clearWord(&result->gatheredNodes);
+    clearWord(&result->consumedNodes);
+    return 0;
+}
+
+void GatherResult_dealloc(PyObject* self) {
+    PyObject_GC_UnTrack(self);
+    Py_TRASHCAN_SAFE_BEGIN(self) auto* result = reinterpret_cast<GatherResultObject*>(self);
+    Py_CLEAR(result->nextNode);
+    Py_CLEAR(result->gatheredNodes);
+    Py_CLEAR(result->consumedNodes);
+    Py_TYPE(self)->tp_free(self);
+    Py_TRASHCAN_SAFE_END(self)
+}
+
+PyGetSetDef gatherResultGetSets[] = {
+    {const_cast<char*>("nextNode"), getWord, setWord,
+     const_cast<char*>("Where the next pattern child goes on."),
+     offsetClosure(offsetof(GatherResultObject, nextNode))},
+    {const_cast<char*>("gatheredNodes"), getWord, setWord,
+     const_cast<char*>("The nodes kept by the match."),
+     offsetClosure(offsetof(GatherResultObject, gatheredNodes))},
+    {const_cast<char*>("consumedNodes"), getWord, setWord,
+     const_cast<char*>("The nodes used up by the match."),
+     offsetClosure(offsetof(GatherResultObject, consumedNodes))},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+// ---------------------------------------------------------------------------
+// MatchResult type
+
+PyObject* MatchResult_new(PyTypeObject* type, PyObject*, PyObject*) {
+    PyObject* object = type->tp_alloc(type, 0);
+    if (!object) return nullptr;
+    auto* result = reinterpret_cast<MatchResultObject*>(object);
+    Py_INCREF(Py_False);
+    result->match = Py_False;
+    result->next = newNone();
+    return object;
+}
+
+int MatchResult_init(PyObject* self, PyObject* args, PyObject* kwds) {
+    static char* keywords[] = {const_cast<char*>("match"), const_cast<char*>("next"), nullptr};
+    PyObject* match = Py_False;
+    PyObject* next = Py_None;
+    if (!PyArg_ParseTupleAndKeywords(args, kwds, "|OO:MatchResult", keywords, &match, &next)) {
+        return -1;
+    }
+    Ref matchRef = Ref::borrow(match);
+    Ref nextRef = Ref::borrow(next);
+    auto* result = reinterpret_cast<MatchResultObject*>(self);
+    storeWord(&result->match, matchRef.get());
+    storeWord(&result->next, nextRef.get());
+    return 0;
+}
+
+int MatchResult_traverse(PyObject* self, visitproc visit, void* arg) {
+    auto* result = reinterpret_cast<MatchResultObject*>(self);
+    Py_VISIT(result->match);
+    Py_VISIT(result->next);
+    return 0;
+}
+
+int MatchResult_clear(PyObject* self) {
+    auto* result = reinterpret_cast<MatchResultObject*>(self);
+    clearWord(&result->match);
+    clearWord(&result->next);
+    return 0;
+}
+
+void MatchResult_dealloc(PyObject* self) {
+    PyObject_GC_UnTrack(self);
+    Py_TRASHCAN_SAFE_BEGIN(self) auto* result = reinterpret_cast<MatchResultObject*>(self);
+    Py_CLEAR(result->match);
+    Py_CLEAR(result->next);
+    Py_TYPE(self)->tp_free(self);
+    Py_TRASHCAN_SAFE_END(self)
+}
+
+PyGetSetDef matchResultGetSets[] = {
+    {const_cast<char*>("match"), getWord, setWord, const_cast<char*>("Whether it matched."),
+     offsetClosure(offsetof(MatchResultObject, match))},
+    {const_cast<char*>("next"), getWord, setWord,
+     const_cast<char*>("Where the next pattern child goes on."),
+     offsetClosure(offsetof(MatchResultObject, next))},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+// ---------------------------------------------------------------------------
+// Module
+
+PyObject* pyLiveNodes(PyObject*, PyObject*) { return PyInt_FromSsize_t(liveNodeCount); }
+
+PyMethodDef moduleMethods[] = {
+    {"liveNodes", pyLiveNodes, METH_NOARGS, "The number of PatternTree instances alive."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+constexpr long kTypeFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
+
+void initTypeHeader(PyTypeObject* type, const char* name, Py_ssize_t size, const char* doc) {
+    Py_TYPE(type) = &PyType_Type;
+    Py_REFCNT(type) = 1;
+    type->tp_name = name;
+    type->tp_basicsize = size;
+    type->tp_flags = kTypeFlags;
+    type->tp_doc = doc;
+}
+
+void prepareTypes() {
+    initTypeHeader(&PatternTreeType, "velmora.pattern_tree.PatternTree", sizeof(PatternTreeObject),
+                   "PatternTree(value, parent=None)");
+    PatternTreeType.tp_dictoffset = offsetof(PatternTreeObject, instanceDict);
+    PatternTreeType.tp_new = PatternTree_new;
+    PatternTreeType.tp_init = PatternTree_init;
+    PatternTreeType.tp_traverse = PatternTree_traverse;
+    PatternTreeType.tp_clear = PatternTree_clear;
+    PatternTreeType.tp_dealloc = PatternTree_dealloc;
+    PatternTreeType.tp_repr = PatternTree_repr;
+    PatternTreeType.tp_methods = patternTreeMethods;
+    PatternTreeType.tp_getset = patternTreeGetSets;
+
+    initTypeHeader(&GatherResultType, "velmora.pattern_tree.GatherResult",
+                   sizeof(GatherResultObject),
+                   "GatherResult(nextNode=None, gatheredNodes=None, consumedNodes=None)");
+    GatherResultType.tp_new = GatherResult_new;
+    GatherResultType.tp_init = GatherResult_init;
+    GatherResultType.tp_traverse = GatherResult_traverse;
+    GatherResultType.tp_clear = GatherResult_clear;
+    GatherResultType.tp_dealloc = GatherResult_dealloc;
+    GatherResultType.tp_getset = gatherResultGetSets;
+
+    initTypeHeader(&MatchResultType, "velmora.pattern_tree.MatchResult", sizeof(MatchResultObject),
+                   "MatchResult(match=False, next=None)");
+    MatchResultType.tp_new = MatchResult_new;
+    MatchResultType.tp_init = MatchResult_init;
+    MatchResultType.tp_traverse = MatchResult_traverse;
+    MatchResultType.tp_clear = MatchResult_clear;
+    MatchResultType.tp_dealloc = MatchResult_dealloc;
+    MatchResultType.tp_getset = matchResultGetSets;
+
+    methodTable.getNext = entryGetNext;
+    methodTable.isMatch = entryIsMatch;
+    methodTable.gather = entryGather;
+    methodTable.getChildren = entryGetChildren;
+    methodTable.disconnect = entryDisconnect;
+    methodTable.getParent = entryGetParent;
+    methodTable.addChild = entryAddChild;
+    methodTable.removeChild = entryRemoveChild;
+    methodTable.replaceChild = entryReplaceChild;
+    methodTable.getNextSibling = entryGetNextSibling;
+    methodTable.getValue = entryGetValue;
+    methodTable.detach = entryDetach;
+}
+
+int internNames() {
+    struct Entry {
+        PyObject** slot;
+        const char* text;
+    };
+    const Entry entries[] = {
+        {&names.getNext, "getNext"},
+        {&names.isMatch, "isMatch"},
+        {&names.gather, "gather"},
+        {&names.getChildren, "getChildren"},
+        {&names.disconnect, "disconnect"},
+        {&names.getParent, "getParent"},
+        {&names.addChild, "addChild"},
+        {&names.removeChild, "removeChild"},
+        {&names.replaceChild, "replaceChild"},
+        {&names.getNextSibling, "getNextSibling"},
+        {&names.getValue, "getValue"},
+        {&names.detach, "detach"},
+    };
+    for (const Entry& entry : entries) {
+        if (*entry.slot) continue;
+        *entry.slot = PyString_InternFromString(entry.text);
+        if (!*entry.slot) return -1;
+    }
+    return 0;
+}
+
+int addType(PyObject* module, const char* name, PyTypeObject* type) {
+    Py_INCREF(type);
+    return PyModule_AddObject(module, name, reinterpret_cast<PyObject*>(type));
+}
+
+void initModule() {
+    if (internNames() < 0) return;
+    if (!PatternTreeType.tp_name) prepareTypes();
+    if (PyType_Ready(&PatternTreeType) < 0) return;
+    if (PyType_Ready(&GatherResultType) < 0) return;
+    if (PyType_Ready(&MatchResultType) < 0) return;
+
+    Ref capsule = Ref::steal(PyCapsule_New(&methodTable, nullptr, nullptr));
+    if (!capsule) return;
+    if (PyDict_SetItemString(PatternTreeType.tp_dict, "__pyx_vtable__", capsule.get()) < 0) {
+        return;
+    }
+    PyType_Modified(&PatternTreeType);
+
+    PyObject* module = Py_InitModule3("velmora.pattern_tree", moduleMethods,
+                                      "A stand-in for the host's pattern tree module.");
+    if (!module) return;
+    if (addType(module, "PatternTree", &PatternTreeType) < 0) return;
+    if (addType(module, "GatherResult", &GatherResultType) < 0) return;
+    if (addType(module, "MatchResult", &MatchResultType) < 0) return;
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+#define VELMORA_STANDIN_EXPORT
+#else
+#define VELMORA_STANDIN_EXPORT __attribute__((visibility("default")))
+#endif
+
+PyMODINIT_FUNC VELMORA_STANDIN_EXPORT initpattern_tree(void) { initModule(); }

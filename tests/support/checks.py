@@ -1,0 +1,32 @@
+"""Helpers shared by the suites."""
+
+import re
+import sys
+import traceback
+
+ENTRY = re.compile(r'^(?P<function>.+) \((?P<source>[^()]+):(?P<line>\d+)\)$')
+
+
+def entries_of(tb):
+    """The traceback entries that our modules added, as function names, in
+    the order the interpreter prints them (outermost first)."""
+    names = []
+    for filename, line, name, text in traceback.extract_tb(tb):
+        match = ENTRY.match(name)
+        if match:
+            names.append(match.group('function'))
+    return names
+
+
+def raises(test, exception, message, function, *args, **kwargs):
+    """Calls function(*args, **kwargs), asserts that it raises `exception`
+    with the text `message` (None: any text), and returns the names of our
+    traceback entries."""
+    try:
+        function(*args, **kwargs)
+    except exception as error:
+        if message is not None:
+            test.assertEqual(str(error) if not isinstance(error, KeyError) else repr(error.args[0])
+                             if error.args else '', message)
+        return entries_of(sys.exc_info()[2])
+    test.fail('%s not raised' % exception.__name__)

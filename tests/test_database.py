@@ -1,0 +1,375 @@
+"""velmora.database: the module as Python sees it, convertToPatternTree and
+_convertExpressions, driven as the application drives them."""
+
+import HTMLParser
+import __builtin__
+import sys
+import types
+import unittest
+
+import velmora.database as database
+from velmora.pattern_tree import PatternTree, liveNodes
+from support.checks import raises
+
+CONVERT = 'database.convertToPatternTree'
+EXPRESSIONS = 'database._convertExpressions'
+
+
+def entry(kind, value=None, **extra):
+    record = {'type': kind, 'value': value}
+    record.update(extra)
+    return {'expression': record}
+
+
+def xml(value, attributes=(), children=()):
+    return entry('xml', value, attributes=list(attributes), children=list(children))
+
+
+def children_of(node):
+    return list(node.getChildren())
+
+
+def shape(node):
+    """(value, type, [children]) of a subtree, for comparing whole trees."""
+    return (node.value, node.type, [shape(child) for child in children_of(node)])
+
+
+class ModuleTest(unittest.TestCase):
+    def test_identity(self):
+        self.assertEqual(database.__name__, 'velmora.database')
+        self.assertEqual(database.__doc__,
+                         '\nProvides a parser to parse the math equation database used to get the'
+                         ' correct\nspeech output for given MathML patterns. This only creates a'
+                         ' parse tree from\nthe database. It does not handle conversion between'
+                         ' MathML structures to \nstructures used in the database.\n\nAuthor: '
+                         + database.__doc__.split('Author: ')[1])
+        self.assertTrue(database.__doc__.endswith('\n'))
+        self.assertEqual(len(database.__doc__.split('\n')), 8)
+        for function in (database.convertToPatternTree, database._convertExpressions):
+            self.assertIsInstance(function, types.BuiltinFunctionType)
+            self.assertIsNone(function.__self__)
+            self.assertEqual(function.__module__, 'database')
+        self.assertEqual(database.convertToPatternTree.__doc__,
+                         '\n\tConverts a pattern in a database into a PatternTree \n\t')
+        self.assertIsNone(database._convertExpressions.__doc__)
+
+    def test_globals(self):
+        self.assertEqual(database.WILDCARD_TOKENS, ['?', '+', '#'])
+        self.assertEqual([type(token) for token in database.WILDCARD_TOKENS], [str] * 3)
+        self.assertIsInstance(database.htmlParser, HTMLParser.HTMLParser)
+        self.assertIs(database.HTMLParser, HTMLParser)
+        self.assertIs(database.os, sys.modules['os'])
+        self.assertEqual(database.__test__, {})
+        self.assertIs(database.__builtins__, __builtin__)
+
+
+class ConvertToPatternTreeTest(unittest.TestCase):
+    def record(self, **overrides):
+        record = {'expressions': [], 'variable': {'value': 'frac'}, 'output': 'the fraction'}
+        record.update(overrides)
+        return record
+
+    def test_root_of_a_flat_record(self):
+        categories = ['fraction', 'simple']
+        record = self.record(categories={'value': categories}, expressions=[
+            entry('variable', 'a'), entry('literal', '"+"'), entry('variable', 'b')])
+        root = database.convertToPatternTree(record)
+        self.assertIsInstance(root, PatternTree)
+        self.assertEqual((root.value, root.type, root.parent), ('frac', 0, None))
+        self.assertIs(root.categories, categories)
+        self.assertEqual(root.output, u'the fraction')
+        self.assertIs(type(root.output), unicode)
+        self.assertEqual(shape(root), ('frac', 0, [('a', 0, []), ('+', 3, []), ('b', 0, [])]))
+
+    def test_categories_only_when_present(self):
+        root = database.convertToPatternTree(self.record())
+        self.assertEqual(root.categories, PatternTree('x').categories)
+
+    def test_output_conversion(self):
+        for output, expected in [('text', u'text'), (5, u'5'), (u'\u2212x', u'\u2212x')]:
+            root = database.convertToPatternTree(self.record(output=output))
+            self.assertEqual(root.output, expected)
+            self.assertIs(type(root.output), unicode)
+
+    def test_output_that_does_not_decode(self):
+        names = raises(self, UnicodeDecodeError, None, database.convertToPatternTree,
+                       self.record(output='\xff'))
+        self.assertEqual(names, [CONVERT])
+
+    def test_missing_keys(self):
+        before = liveNodes()
+        for record, key in [({'variable': {'value': 1}, 'output': ''}, "'expressions'"),
+                            ({'expressions': [], 'output': ''}, "'variable'"),
+                            ({'expressions': [], 'variable': {}, 'output': ''}, "'value'")]:
+            names = raises(self, KeyError, key, database.convertToPatternTree, record)
+            self.assertEqual(names, [CONVERT])
+            self.assertEqual(liveNodes(), before)
+        for record, key in [(self.record(categories={}), "'value'"),
+                            ({'expressions': [], 'variable': {'value': 1}}, "'output'")]:
+            self.assertEqual(raises(self, KeyError, key, database.convertToPatternTree, record),
+                             [CONVERT])
+
+    def test_record_without_item_lookup(self):
+        raises(self, TypeError, None, database.convertToPatternTree, 42)
+
+    def test_call_conventions(self):
+        for args, kwargs in [((), {}), ((self.record(), 1), {}),
+                             ((), {'databasePattern': self.record()})]:
+            self.assertRaises(TypeError, database.convertToPatternTree, *args, **kwargs)
+
+    def test_late_bound_convert_expressions(self):
+        calls = []
+        expressions = [entry('variable', 'a')]
+        original = database._convertExpressions
+        database._convertExpressions = lambda tree, expressions: calls.append(
+            (tree, expressions)) or 'ignored'
+        try:
+            root = database.convertToPatternTree(self.record(expressions=expressions))
+        finally:
+            database._convertExpressions = original
+        self.assertEqual(calls, [(root, expressions)])
+        self.assertIs(calls[0][1], expressions)
+        self.assertEqual(children_of(root), [])
+
+    def test_missing_convert_expressions(self):
+        original = database._convertExpressions
+        del database._convertExpressions
+        try:
+            names = raises(self, NameError, "name '_convertExpressions' is not defined",
+                           database.convertToPatternTree, self.record())
+        finally:
+            database._convertExpressions = original
+        self.assertEqual(names, [CONVERT])
+
+    def test_builtin_of_the_same_name(self):
+        original = database._convertExpressions
+        del database._convertExpressions
+        calls = []
+        __builtin__._convertExpressions = lambda *args: calls.append(args)
+        try:
+            database.convertToPatternTree(self.record())
+        finally:
+            del __builtin__._convertExpressions
+            database._convertExpressions = original
+        self.assertEqual(len(calls), 1)
+
+    def test_nested_failure_has_both_entries(self):
+        record = self.record(expressions=[entry('variable')], categories={'value': 'c'})
+        del record['expressions'][0]['expression']['value']
+        names = raises(self, KeyError, "'value'", database.convertToPatternTree, record)
+        self.assertEqual(names, [CONVERT, EXPRESSIONS])
+
+    def test_failing_membership_test(self):
+        class Record(dict):
+            def __contains__(self, key):
+                raise ValueError('no membership')
+        names = raises(self, ValueError, 'no membership', database.convertToPatternTree,
+                       Record(self.record()))
+        self.assertEqual(names, [CONVERT])
+
+
+class ConvertExpressionsTest(unittest.TestCase):
+    def convert(self, expressions):
+        root = PatternTree('root')
+        self.assertIsNone(database._convertExpressions(root, expressions))
+        return root
+
+    def test_kinds(self):
+        categories = ['number']
+        root = self.convert([
+            entry('variable', 'v'),
+            entry('categories', categories),
+            entry('literal', '?'), entry('literal', '+'), entry('literal', '#'),
+            entry('literal', "'?'"), entry('literal', '"&lt;x&gt;"'),
+            entry('literal', 'ab'), entry('literal', 'a'), entry('literal', ''),
+            entry('Variable', 'ignored'), entry(None, 'ignored'), entry('other', 'ignored'),
+            entry(u'variable', 'u'),
+        ])
+        self.assertEqual([(child.value, child.type) for child in children_of(root)], [
+            ('v', 0), ('<categories>', 1), ('?', 4), ('+', 4), ('#', 4), ('?', 3),
+            ('<x>', 3), ('', 3), ('', 3), ('', 3), ('u', 0)])
+        self.assertIs(children_of(root)[1].categories, categories)
+        self.assertTrue(all(child.parent is root for child in children_of(root)))
+
+    def test_literal_value_of_any_sliceable_type(self):
+        root = self.convert([entry('literal', u'"\u2212&amp;"'), entry('literal', ['[', 'x', ']'])])
+        self.assertEqual([child.value for child in children_of(root)], [u'\u2212&', ['x']])
+
+    def test_xml_content(self):
+        attributes = [{'name': 'open', 'value': '&lt;'}, {'name': '&amp;', 'value': '&#x41;'},
+                      {'name': 'open', 'value': '&gt;'}]
+        root = self.convert([xml('mfrac', attributes, [
+            xml('mi', [], [entry('literal', '"x"')]),
+            xml('mn', [], [])])])
+        (fraction,) = children_of(root)
+        self.assertEqual(shape(fraction), ('mfrac', 2, [('mi', 2, [('x', 3, [])]), ('mn', 2, [])]))
+        self.assertEqual(fraction.attributes, {'open': '>', '&amp;': 'A'})
+        self.assertEqual([child.attributes for child in children_of(fraction)], [{}, {}])
+
+    def test_xml_without_attributes_stays_in_the_tree(self):
+        root = PatternTree('root')
+        record = entry('xml', 'mi', children=[entry('variable', 'x')])
+        names = raises(self, KeyError, "'attributes'", database._convertExpressions, root,
+                       [entry('variable', 'a'), record])
+        self.assertEqual(names, [EXPRESSIONS])
+        self.assertEqual([(c.value, c.type, c.attributes) for c in children_of(root)],
+                         [('a', 0, None), ('mi', 2, {})])
+
+    def test_nested_failure_stops_every_level(self):
+        root = PatternTree('root')
+        expressions = [xml('mrow', [], [xml('mi', [], [entry('variable', 'x'), {}]),
+                                        entry('variable', 'never')]),
+                       entry('variable', 'never')]
+        names = raises(self, KeyError, "'expression'", database._convertExpressions, root,
+                       expressions)
+        self.assertEqual(names, [EXPRESSIONS] * 3)
+        self.assertEqual(shape(root)[2], [('mrow', 2, [('mi', 2, [('x', 0, [])])])])
+
+    def test_rebound_nested_calls(self):
+        calls = []
+        original = database._convertExpressions
+        try:
+            database._convertExpressions = lambda tree, children: calls.append(tree.value)
+            original(PatternTree('root'), [xml('mi', [], [entry('variable', 'x')])])
+        finally:
+            database._convertExpressions = original
+        self.assertEqual(calls, ['mi'])
+
+    def test_any_iterable(self):
+        def generate():
+            yield entry('variable', 'a')
+            yield entry('variable', 'b')
+        for expressions in [(entry('variable', 'a'), entry('variable', 'b')), generate()]:
+            self.assertEqual([c.value for c in children_of(self.convert(expressions))],
+                             ['a', 'b'])
+
+    def test_list_changed_during_the_walk(self):
+        class Growing(dict):
+            def __getitem__(self, key):
+                if len(expressions) < 3:
+                    expressions.append(Growing(entry('variable', 'more')))
+                return dict.__getitem__(self, key)
+        expressions = [Growing(entry('variable', 'a'))]
+        self.assertEqual(len(children_of(self.convert(expressions))), 3)
+
+    def test_iteration_errors(self):
+        def failing():
+            yield entry('variable', 'a')
+            raise ValueError('broken')
+        root = PatternTree('root')
+        names = raises(self, ValueError, 'broken', database._convertExpressions, root, failing())
+        self.assertEqual(names, [EXPRESSIONS])
+        self.assertEqual(len(children_of(root)), 1)
+        raises(self, TypeError, "'int' object is not iterable", database._convertExpressions,
+               root, 3)
+        raises(self, TypeError, "object of type 'int' has no len()", database._convertExpressions,
+               root, [entry('xml', 'mi', attributes=3, children=[])])
+
+    def test_failing_comparison(self):
+        class Kind(object):
+            def __eq__(self, other):
+                raise ArithmeticError('no comparison')
+        raises(self, ArithmeticError, 'no comparison', database._convertExpressions,
+               PatternTree('root'), [entry(Kind(), 'x')])
+
+    def test_globals_looked_up_at_each_use(self):
+        original = database.WILDCARD_TOKENS
+        database.WILDCARD_TOKENS = ['x']
+        try:
+            root = self.convert([entry('literal', 'x'), entry('literal', '?')])
+        finally:
+            database.WILDCARD_TOKENS = original
+        self.assertEqual([(c.value, c.type) for c in children_of(root)], [('x', 4), ('', 3)])
+        original = database.htmlParser
+        del database.htmlParser
+        try:
+            raises(self, NameError, "name 'htmlParser' is not defined",
+                   database._convertExpressions, PatternTree('r'), [entry('literal', '"x"')])
+        finally:
+            database.htmlParser = original
+
+    def test_slicing(self):
+        seen = []
+
+        class Subscripted(object):
+            def __getitem__(self, key):
+                seen.append(key)
+                return 'inner'
+
+        class Sliced(object):
+            def __init__(self, length):
+                self.length = length
+
+            def __len__(self):
+                if isinstance(self.length, Exception):
+                    raise self.length
+                return self.length
+
+            def __getslice__(self, start, stop):
+                seen.append((start, stop))
+                return 'inner'
+        self.convert([entry('literal', Subscripted()), entry('literal', Sliced(5)),
+                      entry('literal', Sliced(OverflowError()))])
+        self.assertEqual(seen, [slice(1, -1, None), (1, 4), (1, -1)])
+        raises(self, ValueError, 'no length', database._convertExpressions, PatternTree('r'),
+               [entry('literal', Sliced(ValueError('no length')))])
+        raises(self, TypeError, "'int' object is unsliceable", database._convertExpressions,
+               PatternTree('r'), [entry('literal', 7)])
+
+    def test_deep_nesting_raises_runtime_error(self):
+        expressions = []
+        for level in range(sys.getrecursionlimit() + 10):
+            expressions = [xml('mrow', [], expressions)]
+        root = PatternTree('root')
+        raises(self, RuntimeError, None, database._convertExpressions, root, expressions)
+
+
+class BindingTest(unittest.TestCase):
+    """The positional-or-keyword binding of _convertExpressions."""
+
+    def test_messages(self):
+        f = database._convertExpressions
+        root = PatternTree('root')
+        cases = [
+            ((), {}, '_convertExpressions() takes exactly 2 positional arguments (0 given)'),
+            ((root,), {}, '_convertExpressions() takes exactly 2 positional arguments (1 given)'),
+            ((root, [], 3), {}, '_convertExpressions() takes exactly 2 positional arguments'
+                                ' (3 given)'),
+            ((), {'expressions': []}, '_convertExpressions() takes exactly 2 positional'
+                                      ' arguments (0 given)'),
+            ((root, []), {'tree': root}, "_convertExpressions() got multiple values for keyword"
+                                         " argument 'tree'"),
+            ((root, []), {'other': 1}, "_convertExpressions() got an unexpected keyword argument"
+                                       " 'other'"),
+            ((root, []), {u'\xe9': 1}, "_convertExpressions() got an unexpected keyword argument"
+                                       " '\\xe9'"),
+            ((root, []), {1: 1}, '_convertExpressions() keywords must be strings'),
+        ]
+        for args, kwargs, message in cases:
+            names = raises(self, TypeError, message, lambda: f(*args, **kwargs))
+            self.assertEqual(names, [EXPRESSIONS])
+
+    def test_keywords_bind(self):
+        for kwargs in [{'tree': None, 'expressions': []}, {u'expressions': [], u'tree': None}]:
+            root = PatternTree('root')
+            kwargs['tree'] = root
+            database._convertExpressions(**kwargs)
+        root = PatternTree('root')
+        database._convertExpressions(root, expressions=[entry('variable', 'a')])
+        self.assertEqual(len(children_of(root)), 1)
+
+    def test_keyword_dict_cleared_during_the_call(self):
+        kwargs = {}
+
+        class Clearing(dict):
+            def __getitem__(self, key):
+                kwargs.clear()
+                return dict.__getitem__(self, key)
+        kwargs['tree'] = PatternTree('root')
+        kwargs['expressions'] = [Clearing(entry('variable', 'a')), entry('variable', 'b')]
+        database._convertExpressions(**kwargs)
+        self.assertEqual(kwargs, {})
+
+
+if __name__ == '__main__':
+    unittest.main()
