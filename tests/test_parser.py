@@ -459,6 +459,48 @@ class TransformTest(unittest.TestCase):
         self.assertEqual(names, [TRANSFORM])
         self.assertEqual(names2, [TRANSFORM, TRANSFORM_NODE])
 
+    def test_instance_attributes_come_before_methods(self):
+        # Plain stand-in nodes, whose methods could be called without a bound
+        # method: an instance attribute of the same name must still win.
+        log = []
+        pattern = self.build()
+        tree = self.expression('a', '+', 'b')
+        first = tree.getChildren()[0]
+        first.getNext = lambda: log.append('getNext') or None
+        self.assertIs(parser.transform(tree, pattern), tree)
+        self.assertEqual(log, ['getNext'])
+
+        pattern = node('p', kind=0, cls=PatternTree)
+        child = node('c', pattern, kind=0, cls=PatternTree)
+        child.isMatch = lambda current: log.append(('isMatch', current.value)) or MatchResult(
+            True, None)
+        child.gather = lambda current: log.append(('gather', current.value)) or GatherResult(
+            None, [], [gone])
+        gone = node('gone', cls=PatternTree)
+        gone.disconnect = lambda: log.append('disconnect')
+        pattern.getChildren = lambda: log.append('getChildren') or [child]
+        start = node('s', cls=PatternTree)
+        del log[:]
+        self.assertIs(parser._testMatch(start, pattern), True)
+        parser._transformNode(start, pattern)
+        self.assertEqual(log, ['getChildren', ('isMatch', 's'), ('gather', 's'), 'disconnect'])
+
+    def test_comparison_with_none_is_consulted(self):
+        class Stop(PatternTree):
+            def __ne__(self, other):
+                return False
+        pattern = self.build()
+        tree = self.expression('a', 'b')
+        Stop('stop', tree)
+        seen = []
+        original = parser._testMatch
+        parser._testMatch = lambda start, pattern: seen.append(start.value)
+        try:
+            parser.transform(tree, pattern)
+        finally:
+            parser._testMatch = original
+        self.assertEqual(seen, ['mrow', 'a', 'b'])
+
     def test_binding(self):
         cases = [
             ((1,), {}, 'transform() takes at least 2 positional arguments (1 given)'),

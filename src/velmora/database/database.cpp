@@ -141,6 +141,8 @@ Ref unescapeMethod() noexcept {
     return getAttr(parser.get(), constants().unescape);
 }
 
+int callConvertExpressions(PyObject* convert, PyObject* tree, PyObject* expressions) noexcept;
+
 #define FAIL() return VELMORA_FAIL(kConvertExpressionsSite)
 
 // Decodes each attribute record into the XML node's `attributes`.
@@ -191,8 +193,7 @@ int convertXml(PyObject* tree, PyObject* record) noexcept {
     if (!convert) FAIL();
     Ref children = getItem(record, c.children);
     if (!children) FAIL();
-    Ref result = call2(convert.get(), node.get(), children.get());
-    if (!result) FAIL();
+    if (callConvertExpressions(convert.get(), node.get(), children.get()) < 0) FAIL();
     return 0;
 }
 
@@ -284,6 +285,22 @@ PyObject* _convertExpressions(PyObject* /*self*/, PyObject* args, PyObject* kwds
     Py_RETURN_NONE;
 }
 
+PyMethodDef kConvertExpressionsDef = {
+    "_convertExpressions",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(_convertExpressions)),
+    METH_VARARGS | METH_KEYWORDS, nullptr};
+
+// convert(tree, expressions) with the module global `convert`, its result
+// dropped. While that global is still our own function, the call runs its
+// body directly, without an argument tuple.
+int callConvertExpressions(PyObject* convert, PyObject* tree, PyObject* expressions) noexcept {
+    if (runtime::isOwnFunction(convert, &kConvertExpressionsDef)) {
+        return runtime::asCall(-1,
+                               [&]() noexcept { return convertExpressions(tree, expressions); });
+    }
+    return call2(convert, tree, expressions) ? 0 : -1;
+}
+
 #define FAIL() return VELMORA_FAIL_NULL(kConvertToPatternTreeSite)
 
 PyObject* convertToPatternTree(PyObject* /*self*/, PyObject* record) noexcept {
@@ -317,8 +334,7 @@ PyObject* convertToPatternTree(PyObject* /*self*/, PyObject* record) noexcept {
 
     Ref convert = getGlobal(c.convertExpressions);
     if (!convert) FAIL();
-    Ref result = call2(convert.get(), root.get(), expressions.get());
-    if (!result) FAIL();
+    if (callConvertExpressions(convert.get(), root.get(), expressions.get()) < 0) FAIL();
     return root.release();
 }
 
@@ -328,10 +344,6 @@ char kConvertToPatternTreeDoc[] = "\n\tConverts a pattern in a database into a P
 
 PyMethodDef kConvertToPatternTreeDef = {"convertToPatternTree", convertToPatternTree, METH_O,
                                         kConvertToPatternTreeDoc};
-PyMethodDef kConvertExpressionsDef = {
-    "_convertExpressions",
-    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(_convertExpressions)),
-    METH_VARARGS | METH_KEYWORDS, nullptr};
 PyMethodDef kModuleMethods[] = {{nullptr, nullptr, 0, nullptr}};
 
 char kModuleDoc[] =

@@ -81,6 +81,11 @@ const runtime::ConstantString kStrings[] = {
 
 const Constants& constants() noexcept { return g_constants; }
 
+template <typename F>
+PyCFunction keywordsFunction(F* function) noexcept {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
+}
+
 // ---------------------------------------------------------------------------
 // _testMatch
 
@@ -91,9 +96,7 @@ const Constants& constants() noexcept { return g_constants; }
 int testMatch(PyObject* startNode, PyObject* pattern) noexcept {
     const Constants& c = constants();
     Ref current = Ref::borrow(startNode);
-    Ref getChildren = getAttr(pattern, c.getChildren);
-    if (!getChildren) FAIL();
-    Ref children = call0(getChildren.get());
+    Ref children = runtime::callMethod0(pattern, c.getChildren);
     if (!children) FAIL();
     int matched = 1;
     const int walked = runtime::forEach(children.get(), kTestMatchSite, __LINE__,
@@ -138,6 +141,10 @@ PyObject* _testMatch(PyObject* /*self*/, PyObject* args, PyObject* kwds) noexcep
     if (matched < 0) return nullptr;
     return PyBool_FromLong(matched);
 }
+
+char kTestMatchDoc[] = "\n    Tests to see whether we got a match or not.\n    ";
+PyMethodDef kTestMatchDef = {"_testMatch", keywordsFunction(_testMatch),
+                             METH_VARARGS | METH_KEYWORDS, kTestMatchDoc};
 
 // ---------------------------------------------------------------------------
 // _transformNode
@@ -206,30 +213,28 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
     }
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(children.get()); ++i) {
         Ref child = Ref::borrow(PyList_GET_ITEM(children.get(), i));
-        Ref gather = getAttr(child.get(), c.gather);
-        if (!gather) FAIL();
-        Ref result = call1(gather.get(), current.get());
+        Ref result = runtime::callMethod1(child.get(), c.gather, current.get());
         if (!result) FAIL();
         // None would leave no words to read: it is refused like any other
         // object that is not a GatherResult.
         if (convertTest(result.get(), st.gatherResultType) < 0) FAIL();
         auto* words = reinterpret_cast<pt::GatherResultObject*>(result.get());
-        Ref nodes = Ref::borrow(words->gatheredNodes);
+        Ref nodes = Ref::borrow(runtime::wordOrNone(words->gatheredNodes));
         if (runtime::listExtend(gathered.get(), nodes.get()) < 0) FAIL();
-        nodes = Ref::borrow(words->consumedNodes);
+        nodes = Ref::borrow(runtime::wordOrNone(words->consumedNodes));
         if (runtime::listExtend(consumed.get(), nodes.get()) < 0) FAIL();
-        current = Ref::borrow(words->nextNode);
+        current = Ref::borrow(runtime::wordOrNone(words->nextNode));
     }
 
     // Steps 3 and 4: the variable node, its words written in place.
-    Ref value = Ref::borrow(pattern->nodeValue);
+    Ref value = Ref::borrow(runtime::wordOrNone(pattern->nodeValue));
     Ref variable = call1(reinterpret_cast<PyObject*>(st.patternTreeType), value.get());
     if (!variable) FAIL();
     if (convertTest(variable.get(), st.patternTreeType) < 0) FAIL();
     auto* node = reinterpret_cast<pt::PatternTreeObject*>(variable.get());
     node->nodeType = 0;
-    runtime::storeWord(node->conveyedFirst, pattern->conveyedFirst);
-    runtime::storeWord(node->conveyedSecond, pattern->conveyedSecond);
+    runtime::storeWord(node->conveyedFirst, runtime::wordOrNone(pattern->conveyedFirst));
+    runtime::storeWord(node->conveyedSecond, runtime::wordOrNone(pattern->conveyedSecond));
     runtime::storeWord(node->extraData, Py_None);
     Ref childList = Ref::steal(PyList_New(0));
     if (!childList) FAIL();
@@ -239,7 +244,7 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
 
     // Step 5: the parent is read once and held, so its __ne__ cannot free
     // the object that replaceChild is then called on.
-    Ref parent = Ref::borrow(start->parentNode != nullptr ? start->parentNode : Py_None);
+    Ref parent = Ref::borrow(runtime::wordOrNone(start->parentNode));
     const int hasParent = compareWithNone(parent.get(), Py_NE);
     if (hasParent < 0) FAIL();
     if (hasParent) {
@@ -271,9 +276,7 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
     // Step 8: only then are the consumed nodes disconnected.
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(consumed.get()); ++i) {
         Ref item = Ref::borrow(PyList_GET_ITEM(consumed.get(), i));
-        Ref disconnect = getAttr(item.get(), c.disconnect);
-        if (!disconnect) FAIL();
-        Ref done = call0(disconnect.get());
+        Ref done = runtime::callMethod0(item.get(), c.disconnect);
         if (!done) FAIL();
     }
     return variable;
@@ -322,11 +325,17 @@ Ref transformTree(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noe
         const int more = compareWithNone(start.get(), Py_NE);
         if (more < 0) FAIL();
         if (!more) break;
-        Ref testMatch = getGlobal(c.testMatch);
-        if (!testMatch) FAIL();
-        Ref matched = call2(testMatch.get(), start.get(), pattern);
-        if (!matched) FAIL();
-        const int truth = runtime::isTrue(matched.get());
+        Ref test = getGlobal(c.testMatch);
+        if (!test) FAIL();
+        int truth;
+        if (runtime::isOwnFunction(test.get(), &kTestMatchDef)) {
+            // Still our own _testMatch: the same call without an argument
+            // tuple or a result object.
+            truth = runtime::asCall(-1, [&]() noexcept { return testMatch(start.get(), pattern); });
+        } else {
+            Ref matched = call2(test.get(), start.get(), pattern);
+            truth = matched ? runtime::isTrue(matched.get()) : -1;
+        }
         if (truth < 0) FAIL();
         if (truth) {
             const int hasFlag = compareWithNone(gotMatchFlag, Py_NE);
@@ -342,9 +351,7 @@ Ref transformTree(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noe
             if (isRoot < 0) FAIL();
             if (isRoot) returnNode = start;
         }
-        Ref getNext = getAttr(start.get(), c.getNext);
-        if (!getNext) FAIL();
-        start = call0(getNext.get());
+        start = runtime::callMethod0(start.get(), c.getNext);
         if (!start) FAIL();
     }
     return returnNode;
@@ -366,15 +373,9 @@ PyObject* transform(PyObject* /*self*/, PyObject* args, PyObject* kwds) noexcept
 // ---------------------------------------------------------------------------
 // The module
 
-template <typename F>
-PyCFunction keywordsFunction(F* function) noexcept {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
-}
-
 char kTransformDoc[] =
     "\n    Transforms the tree with the pattern, converting all matched nodes to\n"
     "    Variable objects representing that match.\n    ";
-char kTestMatchDoc[] = "\n    Tests to see whether we got a match or not.\n    ";
 char kTransformNodeDoc[] =
     "\n    Transforms the start node into a Variable that conveys the pattern. The\n"
     "    other elements that were a part of the match are serialized as an expression\n"
@@ -382,8 +383,6 @@ char kTransformNodeDoc[] =
 
 PyMethodDef kTransformDef = {"transform", keywordsFunction(transform), METH_VARARGS | METH_KEYWORDS,
                              kTransformDoc};
-PyMethodDef kTestMatchDef = {"_testMatch", keywordsFunction(_testMatch),
-                             METH_VARARGS | METH_KEYWORDS, kTestMatchDoc};
 PyMethodDef kModuleMethods[] = {{"_transformNode", keywordsFunction(_transformNode),
                                  METH_VARARGS | METH_KEYWORDS, kTransformNodeDoc},
                                 {nullptr, nullptr, 0, nullptr}};

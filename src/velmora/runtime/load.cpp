@@ -186,6 +186,13 @@ void loadModule(const ModuleDefinition& definition) noexcept {
             makeStrings(definition.strings, definition.stringCount) < 0) {
             return VELMORA_FAIL(initSite);
         }
+        if (st.methodDescriptorType == nullptr) {
+            // Taken from a method of a built-in type; without it every
+            // method call goes through a bound method.
+            if (PyObject* append = PyDict_GetItemString(PyList_Type.tp_dict, "append")) {
+                st.methodDescriptorType = Py_TYPE(append);
+            }
+        }
         if (definition.makeConstants() < 0) return -1;
         if (importClasses(*definition.classSite) < 0) return -1;
         return definition.loadStatements();

@@ -30,7 +30,45 @@ int convertTest(PyObject* object, PyTypeObject* type) noexcept {
     return -1;
 }
 
+namespace {
+
+// True when `object == None` is settled by the interpreter's default
+// comparison: the type has no rich or three-way comparison of its own, no
+// coercion, and is no old-style instance; None itself compares by identity.
+bool comparesByDefault(PyTypeObject* type) noexcept {
+    if (PyType_HasFeature(type, Py_TPFLAGS_HAVE_RICHCOMPARE) && type->tp_richcompare != nullptr) {
+        return false;
+    }
+    if (type->tp_compare != nullptr || type == &PyInstance_Type) return false;
+    const PyNumberMethods* number = type->tp_as_number;
+    return number == nullptr || number->nb_coerce == nullptr;
+}
+
+// The built-in method that generic attribute lookup would bind for
+// self.name, or null when the lookup could give anything else.
+PyMethodDef* plainMethod(PyObject* self, PyObject* name, int flags) noexcept {
+    PyTypeObject* type = Py_TYPE(self);
+    PyTypeObject* descriptorType = state().methodDescriptorType;
+    if (type->tp_getattro != PyObject_GenericGetAttr || descriptorType == nullptr) return nullptr;
+    PyObject* descriptor = _PyType_Lookup(type, name);
+    if (descriptor == nullptr || Py_TYPE(descriptor) != descriptorType) return nullptr;
+    auto* method = reinterpret_cast<PyMethodDescrObject*>(descriptor);
+    if ((method->d_method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
+    if (!PyObject_TypeCheck(self, method->d_type)) return nullptr;
+    // An instance attribute comes before a method of the type.
+    PyObject** dictionary = _PyObject_GetDictPtr(self);
+    if (dictionary != nullptr && *dictionary != nullptr &&
+        PyDict_GetItem(*dictionary, name) != nullptr) {
+        return nullptr;
+    }
+    return method->d_method;
+}
+
+}  // namespace
+
 int compareWithNone(PyObject* object, int op) noexcept {
+    if (object == Py_None) return op == Py_EQ;
+    if (comparesByDefault(Py_TYPE(object))) return op == Py_NE;
     Ref result = Ref::steal(PyObject_RichCompare(object, Py_None, op));
     if (!result) return -1;
     return isTrue(result.get());
@@ -106,6 +144,24 @@ Ref call1(PyObject* callable, PyObject* a) noexcept {
     Ref args = Ref::steal(PyTuple_Pack(1, a));
     if (!args) return {};
     return Ref::steal(PyObject_Call(callable, args.get(), nullptr));
+}
+
+Ref callMethod0(PyObject* self, PyObject* name) noexcept {
+    if (PyMethodDef* method = plainMethod(self, name, METH_NOARGS)) {
+        return asCall(Ref(), [&]() noexcept { return Ref::steal(method->ml_meth(self, nullptr)); });
+    }
+    Ref bound = getAttr(self, name);
+    if (!bound) return {};
+    return call0(bound.get());
+}
+
+Ref callMethod1(PyObject* self, PyObject* name, PyObject* arg) noexcept {
+    if (PyMethodDef* method = plainMethod(self, name, METH_O)) {
+        return asCall(Ref(), [&]() noexcept { return Ref::steal(method->ml_meth(self, arg)); });
+    }
+    Ref bound = getAttr(self, name);
+    if (!bound) return {};
+    return call1(bound.get(), arg);
 }
 
 Ref call2(PyObject* callable, PyObject* a, PyObject* b) noexcept {

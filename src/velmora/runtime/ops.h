@@ -58,6 +58,33 @@ namespace velmora::runtime {
 [[nodiscard]] Ref call1(PyObject* callable, PyObject* a) noexcept;
 [[nodiscard]] Ref call2(PyObject* callable, PyObject* a, PyObject* b) noexcept;
 
+// self.name() and self.name(arg): the attribute looked up and called, with
+// the result of doing so in Python code. When the attribute would be a
+// built-in method of the type (generic attribute lookup, a method descriptor
+// found on the type, no instance attribute of that name), the method is
+// called without making the bound method object first.
+[[nodiscard]] Ref callMethod0(PyObject* self, PyObject* name) noexcept;
+[[nodiscard]] Ref callMethod1(PyObject* self, PyObject* name, PyObject* arg) noexcept;
+
+// True when `function` is the built-in function made from `method` with no
+// bound object: a module global that still holds one of our own functions,
+// which its caller may then run directly.
+[[nodiscard]] inline bool isOwnFunction(PyObject* function, const PyMethodDef* method) noexcept {
+    return PyCFunction_Check(function) &&
+           reinterpret_cast<PyCFunctionObject*>(function)->m_ml == method &&
+           reinterpret_cast<PyCFunctionObject*>(function)->m_self == nullptr;
+}
+
+// Runs `body` as the generic call protocol runs a call, under the
+// interpreter's recursion limit; `failure` when the limit is reached.
+template <typename Result, typename Body>
+[[nodiscard]] Result asCall(Result failure, Body&& body) noexcept {
+    if (Py_EnterRecursiveCall(" while calling a Python object")) return failure;
+    Result result = body();
+    Py_LeaveRecursiveCall();
+    return result;
+}
+
 // getattr(object, name) and object[key], as new references.
 [[nodiscard]] inline Ref getAttr(PyObject* object, PyObject* name) noexcept {
     return Ref::steal(PyObject_GetAttr(object, name));
@@ -65,6 +92,10 @@ namespace velmora::runtime {
 [[nodiscard]] inline Ref getItem(PyObject* object, PyObject* key) noexcept {
     return Ref::steal(PyObject_GetItem(object, key));
 }
+
+// An object word of an instance: a well-made instance holds a reference in
+// every object word, but a word that is still empty reads as None.
+inline PyObject* wordOrNone(PyObject* word) noexcept { return word != nullptr ? word : Py_None; }
 
 // Replaces an object word of an instance: the new value gets a reference of
 // its own, and the old one is released only after the word holds the new one.

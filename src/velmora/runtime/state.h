@@ -39,6 +39,9 @@ struct RuntimeState {
     PyObject* importName = nullptr;  // "__import__"
     PyObject* vtableName = nullptr;  // "__pyx_vtable__"
 
+    // The type of built-in method descriptors, which the API does not name.
+    PyTypeObject* methodDescriptorType = nullptr;
+
     PyTypeObject* patternTreeType = nullptr;
     PyTypeObject* gatherResultType = nullptr;
     PyTypeObject* matchResultType = nullptr;
