@@ -79,6 +79,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -359,11 +361,36 @@ PyObject* nextSiblingOf(PatternTreeObject* node) noexcept {
     return PyList_GET_ITEM(list, position + 1);
 }
 
-// True when `candidate` is `node` or one of its ancestors.
-bool isSelfOrAncestor(PatternTreeObject* node, PyObject* candidate) noexcept {
-    PyObject* current = asObject(node);
+// The nodes that some node may name as its parent: every node is recorded
+// here before a child is linked to it and forgotten when it is freed. Only
+// these can be ancestors, so the cycle check climbs the ancestors only when
+// the new child is one of them; building a deep tree top-down stays linear.
+// Allocated once and never freed, so no destructor runs at exit.
+std::unordered_set<const void*>* parentNodes = nullptr;
+
+int markAsParent(PatternTreeObject* node) noexcept {
+    try {
+        if (!parentNodes) parentNodes = new std::unordered_set<const void*>();
+        parentNodes->insert(node);
+        return 0;
+    } catch (...) {
+        PyErr_NoMemory();
+        return -1;
+    }
+}
+
+void forgetParent(PyObject* node) noexcept {
+    if (parentNodes && !parentNodes->empty()) parentNodes->erase(node);
+}
+
+// True when linking `child` below `parent` would make a cycle: `child` is
+// `parent` or one of its ancestors.
+bool wouldCycle(PatternTreeObject* parent, PyObject* child) noexcept {
+    if (child == asObject(parent)) return true;
+    if (!parentNodes || parentNodes->count(child) == 0) return false;
+    PyObject* current = asObject(parent);
     while (isNode(current)) {
-        if (current == candidate) return true;
+        if (current == child) return true;
         current = asNode(current)->parentNode;
     }
     return false;
@@ -462,12 +489,12 @@ PyObject* nativeAddChild(PatternTreeObject* self, PyObject* child) noexcept {
     }
     Ref selfRef = Ref::borrow(asObject(self));
     Ref childRef = Ref::borrow(child);
-    if (isSelfOrAncestor(self, child)) {
+    if (wouldCycle(self, child)) {
         PyErr_SetString(PyExc_ValueError,
                         "addChild(): a node cannot become a child of itself or of a descendant");
         return nullptr;
     }
-    if (!childListOf(self)) return nullptr;
+    if (!childListOf(self) || markAsParent(self) < 0) return nullptr;
     Ref formerParent;
     if (unlinkFromParent(asNode(child), formerParent) < 0) return nullptr;
     if (linkAsLastChild(self, asNode(child)) < 0) return nullptr;
@@ -514,12 +541,13 @@ PyObject* nativeReplaceChild(PatternTreeObject* self, PyObject* newChild,
         return nullptr;
     }
     if (newChild == oldChild) return newNone();
-    if (isSelfOrAncestor(self, newChild)) {
+    if (wouldCycle(self, newChild)) {
         PyErr_SetString(PyExc_ValueError,
                         "replaceChild(): a node cannot become a child of itself or of a "
                         "descendant");
         return nullptr;
     }
+    if (markAsParent(self) < 0) return nullptr;
     Ref formerParent;
     if (unlinkFromParent(asNode(newChild), formerParent) < 0) return nullptr;
     // The removal may have shifted oldChild when both had this parent.
@@ -978,9 +1006,8 @@ int PatternTree_clear(PyObject* self) {
     return 0;
 }
 
-void PatternTree_dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    Py_TRASHCAN_SAFE_BEGIN(self) PatternTreeObject* node = asNode(self);
+void PatternTree_free(PyObject* self) {
+    PatternTreeObject* node = asNode(self);
     Py_CLEAR(node->instanceDict);
     Py_CLEAR(node->parentNode);
     Py_CLEAR(node->childList);
@@ -988,9 +1015,17 @@ void PatternTree_dealloc(PyObject* self) {
     Py_CLEAR(node->extraData);
     Py_CLEAR(node->conveyedFirst);
     Py_CLEAR(node->conveyedSecond);
+    forgetParent(self);
     --liveNodeCount;
     Py_TYPE(self)->tp_free(self);
-    Py_TRASHCAN_SAFE_END(self)
+}
+
+// The trashcan bounds the C stack when freeing long chains of objects.
+void PatternTree_dealloc(PyObject* self) {
+    PyObject_GC_UnTrack(self);
+    Py_TRASHCAN_SAFE_BEGIN(self);
+    PatternTree_free(self);
+    Py_TRASHCAN_SAFE_END(self);
 }
 
 PyObject* PatternTree_repr(PyObject* self) {
@@ -1158,14 +1193,20 @@ int GatherResult_clear(PyObject* self) {
     return 0;
 }
 
-void GatherResult_dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    Py_TRASHCAN_SAFE_BEGIN(self) auto* result = reinterpret_cast<GatherResultObject*>(self);
+void GatherResult_free(PyObject* self) {
+    auto* result = reinterpret_cast<GatherResultObject*>(self);
     Py_CLEAR(result->nextNode);
     Py_CLEAR(result->gatheredNodes);
     Py_CLEAR(result->consumedNodes);
     Py_TYPE(self)->tp_free(self);
-    Py_TRASHCAN_SAFE_END(self)
+}
+
+// The trashcan bounds the C stack when freeing long chains of objects.
+void GatherResult_dealloc(PyObject* self) {
+    PyObject_GC_UnTrack(self);
+    Py_TRASHCAN_SAFE_BEGIN(self);
+    GatherResult_free(self);
+    Py_TRASHCAN_SAFE_END(self);
 }
 
 PyGetSetDef gatherResultGetSets[] = {
@@ -1223,13 +1264,19 @@ int MatchResult_clear(PyObject* self) {
     return 0;
 }
 
-void MatchResult_dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    Py_TRASHCAN_SAFE_BEGIN(self) auto* result = reinterpret_cast<MatchResultObject*>(self);
+void MatchResult_free(PyObject* self) {
+    auto* result = reinterpret_cast<MatchResultObject*>(self);
     Py_CLEAR(result->match);
     Py_CLEAR(result->next);
     Py_TYPE(self)->tp_free(self);
-    Py_TRASHCAN_SAFE_END(self)
+}
+
+// The trashcan bounds the C stack when freeing long chains of objects.
+void MatchResult_dealloc(PyObject* self) {
+    PyObject_GC_UnTrack(self);
+    Py_TRASHCAN_SAFE_BEGIN(self);
+    MatchResult_free(self);
+    Py_TRASHCAN_SAFE_END(self);
 }
 
 PyGetSetDef matchResultGetSets[] = {
