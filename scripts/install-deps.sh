@@ -35,6 +35,7 @@ need_root
 export DEBIAN_FRONTEND=noninteractive
 
 # mirror_uri, ensure_bullseye_keyring and BULLSEYE_KEYRING.
+# shellcheck source=scripts/lib/apt-mirror.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib/apt-mirror.sh"
 
 needs_python=0

@@ -16,6 +16,12 @@ run_suite() {
     (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
 
-mkdir -p build build-dbg
+mkdir -p build build-dbg build-narrow
 run_suite build /usr/bin/python2.7
 run_suite build-dbg /usr/bin/python2.7-dbg
+
+# The target's shape: a narrow-unicode interpreter of our own (built once,
+# then reused), and a compile of every source for 64-bit Windows.
+bash scripts/build-narrow-python.sh build-narrow/narrow-python
+run_suite build-narrow "$PWD/build-narrow/narrow-python/bin/python2.7"
+bash scripts/check-windows-compile.sh build-narrow/windows-check

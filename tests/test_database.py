@@ -324,6 +324,55 @@ class ConvertExpressionsTest(unittest.TestCase):
         raises(self, RuntimeError, None, database._convertExpressions, root, expressions)
 
 
+class UnicodeWidthTest(unittest.TestCase):
+    """Texts outside the Basic Multilingual Plane. A wide interpreter holds
+    such a character as one code unit, a narrow one (the target's) as a
+    surrogate pair; the standard library's unescape can make one only on a
+    wide build and leaves the reference as it is on a narrow one."""
+
+    NARROW = sys.maxunicode == 0xFFFF
+    BOLD_A = u'\U0001d400'
+
+    def convert(self, *values):
+        root = PatternTree('root')
+        database._convertExpressions(root, [entry('literal', value) for value in values])
+        return [child.value for child in children_of(root)]
+
+    def test_width_of_the_interpreter(self):
+        self.assertEqual(len(self.BOLD_A), 2 if self.NARROW else 1)
+
+    def test_character_reference_beyond_the_plane(self):
+        (value,) = self.convert('"&#x1D400;"')
+        if self.NARROW:
+            self.assertEqual(value, '&#x1D400;')
+        else:
+            self.assertEqual(value, self.BOLD_A)
+
+    def test_delimiters_are_code_units(self):
+        # Inside the delimiters the pair stays whole; as a delimiter itself
+        # only one unit of the pair goes on a narrow build.
+        self.assertEqual(self.convert(u'"%s"' % self.BOLD_A), [self.BOLD_A])
+        (value,) = self.convert(self.BOLD_A + u'x' + self.BOLD_A)
+        if self.NARROW:
+            self.assertEqual(value, u'\udc00x\ud835')
+        else:
+            self.assertEqual(value, u'x')
+
+    def test_output_and_keywords(self):
+        root = database.convertToPatternTree({'expressions': [], 'variable': {'value': 'v'},
+                                              'output': self.BOLD_A})
+        self.assertEqual(root.output, self.BOLD_A)
+        message = raises(self, TypeError, None, lambda: database._convertExpressions(
+            PatternTree('r'), [], **{self.BOLD_A: 1}))
+        self.assertEqual(message, [EXPRESSIONS])
+        # The escaped key is the same on both: the escape joins the pair.
+        try:
+            database._convertExpressions(PatternTree('r'), [], **{self.BOLD_A: 1})
+        except TypeError as error:
+            self.assertEqual(str(error), "_convertExpressions() got an unexpected keyword"
+                                         " argument '\\U0001d400'")
+
+
 class BindingTest(unittest.TestCase):
     """The positional-or-keyword binding of _convertExpressions."""
 

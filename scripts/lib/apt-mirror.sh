@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that add Debian 11 entries to apt: they all take the
 # mirror from the machine's own apt configuration at run time, so no file in
 # this repository names one.
@@ -29,4 +30,26 @@ ensure_bullseye_keyring() {
         apt-get update
         apt-get install -y debian-archive-keyring
     fi
+}
+
+# Installs those of the given Debian 12 packages that aren't installed yet.
+# The Debian 11 entries rank below Debian 12 (install-deps.sh pins them at
+# 100), so nothing here comes from Debian 11.
+apt_install_missing() {
+    local want=() p
+    for p in "$@"; do
+        case $(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true) in
+            *" ok installed") ;;
+            *) want+=("$p") ;;
+        esac
+    done
+    if [ ${#want[@]} -eq 0 ]; then
+        return 0
+    fi
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "missing packages ${want[*]}: run as root to install them" >&2
+        return 1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${want[@]}"
 }

@@ -1,7 +1,5 @@
 #include "velmora/runtime/load.h"
 
-#include <cstdio>
-
 #include "velmora/pattern_tree/pattern_tree.h"
 #include "velmora/runtime/traceback.h"
 
@@ -15,12 +13,12 @@ namespace pt = velmora::pattern_tree;
 // the running interpreter's version, compared at the major and minor digit.
 int versionCheck(const char* shortName) noexcept {
     char built[16];
-    std::snprintf(built, sizeof built, "%d.%d", PY_MAJOR_VERSION, PY_MINOR_VERSION);
+    PyOS_snprintf(built, sizeof built, "%d.%d", PY_MAJOR_VERSION, PY_MINOR_VERSION);
     char running[4] = {};
-    std::snprintf(running, sizeof running, "%.3s", Py_GetVersion());
+    PyOS_snprintf(running, sizeof running, "%.3s", Py_GetVersion());
     if (built[0] == running[0] && built[2] == running[2]) return 0;
     char message[200];
-    std::snprintf(message, sizeof message,
+    PyOS_snprintf(message, sizeof message,
                   "compiletime version %s of module '%.100s' does not match runtime version %s",
                   built, shortName, running);
     return PyErr_WarnEx(nullptr, message, 1);
