@@ -164,8 +164,12 @@ void loadModule(const ModuleDefinition& definition) noexcept {
         PyObject* dict = PyModule_GetDict(module);
         if (dict == nullptr) return VELMORA_FAIL(initSite);
         if (st.moduleDict != dict) {
+            // A load after a failed one has a new module; the failed
+            // module's dictionary is no longer ours to keep.
+            PyObject* old = st.moduleDict;
             Py_INCREF(dict);
-            st.moduleDict = dict;  // an earlier load's dictionary stays alive
+            st.moduleDict = dict;
+            Py_XDECREF(old);
         }
         if (st.builtins == nullptr) {
             PyObject* builtins = PyImport_AddModule("__builtin__");
