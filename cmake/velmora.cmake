@@ -51,6 +51,54 @@ function(velmora_python_target target)
     POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
+# The sanitizer runtimes of a VELMORA_SANITIZE build. The interpreter itself
+# is not instrumented, so ASan's runtime must be the first library it loads:
+# every test starts it with the runtimes preloaded. CPython frees part of its
+# memory only at exit (or never), so leak detection stays off; reference leaks
+# are the debug interpreter's business. A failed allocation gives MemoryError
+# as it does without the sanitizer. Only instrumented code is checked: the
+# interpreter's own small-object allocator (pymalloc) is not, and it raises no
+# false reports, but it also hides a use after free of a small object from
+# ASan, which the debug interpreter's freed-memory patterns catch instead.
+if(VELMORA_SANITIZE)
+  if(WIN32)
+    message(FATAL_ERROR "VELMORA_SANITIZE needs a GCC or Clang toolchain on a Unix system")
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(_velmora_sanitizer_libraries libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so)
+  else()
+    set(_velmora_sanitizer_libraries libasan.so libubsan.so)
+  endif()
+  set(_velmora_preload "")
+  foreach(library IN LISTS _velmora_sanitizer_libraries)
+    execute_process(
+      COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${library}
+      OUTPUT_VARIABLE _velmora_library_path OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE _velmora_library_rc)
+    if(NOT _velmora_library_rc EQUAL 0 OR NOT IS_ABSOLUTE "${_velmora_library_path}"
+       OR NOT EXISTS "${_velmora_library_path}")
+      message(FATAL_ERROR "VELMORA_SANITIZE: ${CMAKE_CXX_COMPILER} does not know ${library}"
+        " (got '${_velmora_library_path}'); set VELMORA_SANITIZER_PRELOAD by hand")
+    endif()
+    get_filename_component(_velmora_library_path "${_velmora_library_path}" REALPATH)
+    list(APPEND _velmora_preload "${_velmora_library_path}")
+  endforeach()
+  string(REPLACE ";" ":" _velmora_preload "${_velmora_preload}")
+  set(VELMORA_SANITIZER_PRELOAD "${_velmora_preload}" CACHE STRING
+    "Colon-separated sanitizer runtimes preloaded into the interpreter by the tests")
+  set(VELMORA_ASAN_OPTIONS
+    "detect_leaks=0:halt_on_error=1:abort_on_error=1:allocator_may_return_null=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+    CACHE STRING "ASAN_OPTIONS of the tests of a sanitizer build")
+  set(VELMORA_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1:abort_on_error=1"
+    CACHE STRING "UBSAN_OPTIONS of the tests of a sanitizer build")
+  set(VELMORA_TEST_ENVIRONMENT
+    "LD_PRELOAD=${VELMORA_SANITIZER_PRELOAD}"
+    "ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS}"
+    "UBSAN_OPTIONS=${VELMORA_UBSAN_OPTIONS}"
+    "VELMORA_SANITIZED=1")
+  message(STATUS "velmora: sanitizer runtimes ${VELMORA_SANITIZER_PRELOAD}")
+endif()
+
 # velmora_add_module(<name> SOURCES ... [LIBRARIES ...]) builds the extension
 # module velmora.<name> into the package directory.
 function(velmora_add_module name)

@@ -73,24 +73,23 @@ pt::PatternTreeMethods* importMethodTable(PyTypeObject* type) noexcept {
     return static_cast<pt::PatternTreeMethods*>(table);
 }
 
-// A later load replaces a class bound by an earlier one; the earlier
-// reference is kept, since a function of the half-made module may still run.
-void bindClass(PyTypeObject*& slot, PyTypeObject* type) noexcept { slot = type; }
-
+// Binds the three classes and the method table. A later load replaces a class
+// bound by an earlier one and keeps the earlier reference: a function of the
+// half-made module may still be running with it.
 int importClasses(const TracebackSite& site) noexcept {
     RuntimeState& st = state();
     PyTypeObject* type = importType(pt::kPatternTreeName, sizeof(pt::PatternTreeObject));
     if (type == nullptr) return VELMORA_FAIL(site);
-    bindClass(st.patternTreeType, type);
+    st.patternTreeType = type;
     pt::PatternTreeMethods* methods = importMethodTable(type);
     if (methods == nullptr) return VELMORA_FAIL(site);
     st.patternTreeMethods = methods;
     type = importType(pt::kGatherResultName, sizeof(pt::GatherResultObject));
     if (type == nullptr) return VELMORA_FAIL(site);
-    bindClass(st.gatherResultType, type);
+    st.gatherResultType = type;
     type = importType(pt::kMatchResultName, sizeof(pt::MatchResultObject));
     if (type == nullptr) return VELMORA_FAIL(site);
-    bindClass(st.matchResultType, type);
+    st.matchResultType = type;
     return 0;
 }
 
