@@ -91,40 +91,40 @@ PyCFunction keywordsFunction(F* function) noexcept {
 
 #define FAIL() return VELMORA_FAIL(kTestMatchSite)
 
+// One pattern child against the current node: 0 when it matched and
+// `current` moved on to the result's `next`, 1 when matching ends without a
+// match, -1 after the traceback entry.
+int matchChild(PyObject* child, Ref& current) noexcept {
+    const Constants& c = constants();
+    const int atEnd = compareWithNone(current.get(), Py_EQ);
+    if (atEnd < 0) FAIL();
+    if (atEnd) return 1;
+    Ref data = runtime::callMethod1(child, c.isMatch, current.get());
+    if (!data) FAIL();
+    Ref match = getAttr(data.get(), c.match);
+    if (!match) FAIL();
+    const int truth = runtime::isTrue(match.get());
+    if (truth < 0) FAIL();
+    if (!truth) return 1;
+    current = getAttr(data.get(), c.next);
+    if (!current) FAIL();
+    return 0;
+}
+
 // 1 when the pattern's children match the run that begins at startNode, 0
 // when not, -1 after the traceback entry.
 int testMatch(PyObject* startNode, PyObject* pattern) noexcept {
-    const Constants& c = constants();
     Ref current = Ref::borrow(startNode);
-    Ref children = runtime::callMethod0(pattern, c.getChildren);
+    Ref children = runtime::callMethod0(pattern, constants().getChildren);
     if (!children) FAIL();
-    int matched = 1;
-    const int walked = runtime::forEach(children.get(), kTestMatchSite, __LINE__,
-                                        [&](PyObject* child) noexcept -> int {
-                                            const int atEnd = compareWithNone(current.get(), Py_EQ);
-                                            if (atEnd < 0) FAIL();
-                                            if (atEnd) {
-                                                matched = 0;
-                                                return 1;
-                                            }
-                                            Ref isMatch = getAttr(child, c.isMatch);
-                                            if (!isMatch) FAIL();
-                                            Ref data = call1(isMatch.get(), current.get());
-                                            if (!data) FAIL();
-                                            Ref match = getAttr(data.get(), c.match);
-                                            if (!match) FAIL();
-                                            const int truth = runtime::isTrue(match.get());
-                                            if (truth < 0) FAIL();
-                                            if (!truth) {
-                                                matched = 0;
-                                                return 1;
-                                            }
-                                            current = getAttr(data.get(), c.next);
-                                            if (!current) FAIL();
-                                            return 0;
-                                        });
+    int step = 0;
+    const int walked =
+        runtime::forEach(children.get(), kTestMatchSite, __LINE__, [&](PyObject* child) noexcept {
+            step = matchChild(child, current);
+            return step;
+        });
     if (walked < 0) return -1;
-    return matched;
+    return step == 0;
 }
 
 #undef FAIL
