@@ -1298,7 +1298,10 @@ PyMethodDef moduleMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-constexpr long kTypeFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
+// Like the types of compiled extension modules in general, ours let the
+// interpreter cache attribute lookups on them (the version tag).
+constexpr long kTypeFlags =
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VERSION_TAG | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
 
 void initTypeHeader(PyTypeObject* type, const char* name, Py_ssize_t size, const char* doc) {
     Py_TYPE(type) = &PyType_Type;

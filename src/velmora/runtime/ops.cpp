@@ -56,7 +56,11 @@ PyMethodDef* plainMethod(PyObject* self, PyObject* name, int flags) noexcept {
     if ((method->d_method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
     if (!PyObject_TypeCheck(self, method->d_type)) return nullptr;
     // An instance attribute comes before a method of the type.
-    PyObject** dictionary = _PyObject_GetDictPtr(self);
+    const Py_ssize_t offset = type->tp_dictoffset;
+    PyObject** dictionary =
+        offset > 0   ? reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset)
+        : offset < 0 ? _PyObject_GetDictPtr(self)
+                     : nullptr;
     if (dictionary != nullptr && *dictionary != nullptr &&
         PyDict_GetItem(*dictionary, name) != nullptr) {
         return nullptr;
@@ -65,6 +69,20 @@ PyMethodDef* plainMethod(PyObject* self, PyObject* name, int flags) noexcept {
 }
 
 }  // namespace
+
+Ref getAttr(PyObject* object, PyObject* name) noexcept {
+    PyTypeObject* type = Py_TYPE(object);
+    if (type->tp_getattro == PyObject_GenericGetAttr) {
+        PyObject* descriptor = _PyType_Lookup(type, name);
+        if (descriptor != nullptr && Py_TYPE(descriptor) == &PyGetSetDescr_Type) {
+            auto* getset = reinterpret_cast<PyGetSetDescrObject*>(descriptor);
+            if (getset->d_getset->get != nullptr && PyObject_TypeCheck(object, getset->d_type)) {
+                return Ref::steal(getset->d_getset->get(object, getset->d_getset->closure));
+            }
+        }
+    }
+    return Ref::steal(PyObject_GetAttr(object, name));
+}
 
 int compareWithNone(PyObject* object, int op) noexcept {
     if (object == Py_None) return op == Py_EQ;

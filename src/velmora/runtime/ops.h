@@ -85,10 +85,13 @@ template <typename Result, typename Body>
     return result;
 }
 
-// getattr(object, name) and object[key], as new references.
-[[nodiscard]] inline Ref getAttr(PyObject* object, PyObject* name) noexcept {
-    return Ref::steal(PyObject_GetAttr(object, name));
-}
+// getattr(object, name), as a new reference. When the type uses generic
+// attribute lookup and the attribute is a get-set descriptor of the type (a
+// data descriptor, which comes before any instance attribute), its getter is
+// called straight away, as the lookup would call it.
+[[nodiscard]] Ref getAttr(PyObject* object, PyObject* name) noexcept;
+
+// object[key], as a new reference.
 [[nodiscard]] inline Ref getItem(PyObject* object, PyObject* key) noexcept {
     return Ref::steal(PyObject_GetItem(object, key));
 }
