@@ -110,6 +110,18 @@ class TestMatchTest(unittest.TestCase):
         parser._testMatch(node, pattern)
         self.assertEqual(log, [('a', node), ('b', other)])
 
+    def test_match_results_of_a_subclass(self):
+        class Lying(MatchResult):
+            @property
+            def match(self):
+                return False
+        pattern = PatternTree('p')
+        child = PatternTree('c', pattern)
+        child.isMatch = lambda node: Lying(True, None)
+        self.assertIs(parser._testMatch(PatternTree('s'), pattern), False)
+        child.isMatch = lambda node: MatchResult(True, None)
+        self.assertIs(parser._testMatch(PatternTree('s'), pattern), True)
+
     def test_start_node_equal_to_none(self):
         log = []
         self.assertIs(parser._testMatch(EqualsNone(), Pattern([Child(log, 'a')])), False)

@@ -408,9 +408,9 @@ int loadStatements() noexcept {
 
 #undef FAIL
 
-const runtime::ModuleDefinition kDefinition = {"database",  kModuleDoc,          kModuleMethods,
-                                               kStrings,    std::size(kStrings), &kInitSite,
-                                               &kClassSite, makeConstants,       loadStatements};
+const runtime::ModuleDefinition kDefinition = {
+    "database", kModuleDoc,  kModuleMethods, kStrings, std::size(kStrings),
+    &kInitSite, &kClassSite, makeConstants,  nullptr,  loadStatements};
 
 }  // namespace
 

@@ -81,6 +81,34 @@ const runtime::ConstantString kStrings[] = {
 
 const Constants& constants() noexcept { return g_constants; }
 
+// What the functions read from the bound classes, looked up once after
+// loading (see runtime::ClassAttribute): methods of PatternTree and the
+// attributes of MatchResult and PatternTree that are read.
+struct ClassAttributes {
+    runtime::ClassAttribute disconnect, gather, getChildren, getNext, isMatch, match, next, parent;
+};
+runtime::ClassAttribute named(PyObject* const* name) noexcept {
+    return {name, nullptr, 0, nullptr};
+}
+
+ClassAttributes g_attributes = {named(&g_constants.disconnect),  named(&g_constants.gather),
+                                named(&g_constants.getChildren), named(&g_constants.getNext),
+                                named(&g_constants.isMatch),     named(&g_constants.match),
+                                named(&g_constants.next),        named(&g_constants.parent)};
+
+const ClassAttributes& attributes() noexcept { return g_attributes; }
+
+void prepareClassAttributes() noexcept {
+    const runtime::RuntimeState& st = state();
+    ClassAttributes& a = g_attributes;
+    for (runtime::ClassAttribute* tree :
+         {&a.disconnect, &a.gather, &a.getChildren, &a.getNext, &a.isMatch, &a.parent}) {
+        runtime::prepareClassAttribute(*tree, st.patternTreeType);
+    }
+    runtime::prepareClassAttribute(a.match, st.matchResultType);
+    runtime::prepareClassAttribute(a.next, st.matchResultType);
+}
+
 template <typename F>
 PyCFunction keywordsFunction(F* function) noexcept {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
@@ -95,18 +123,17 @@ PyCFunction keywordsFunction(F* function) noexcept {
 // `current` moved on to the result's `next`, 1 when matching ends without a
 // match, -1 after the traceback entry.
 int matchChild(PyObject* child, Ref& current) noexcept {
-    const Constants& c = constants();
     const int atEnd = compareWithNone(current.get(), Py_EQ);
     if (atEnd < 0) FAIL();
     if (atEnd) return 1;
-    Ref data = runtime::callMethod1(child, c.isMatch, current.get());
+    Ref data = runtime::callMethod1(child, attributes().isMatch, current.get());
     if (!data) FAIL();
-    Ref match = getAttr(data.get(), c.match);
+    Ref match = getAttr(data.get(), attributes().match);
     if (!match) FAIL();
     const int truth = runtime::isTrue(match.get());
     if (truth < 0) FAIL();
     if (!truth) return 1;
-    current = getAttr(data.get(), c.next);
+    current = getAttr(data.get(), attributes().next);
     if (!current) FAIL();
     return 0;
 }
@@ -115,7 +142,7 @@ int matchChild(PyObject* child, Ref& current) noexcept {
 // when not, -1 after the traceback entry.
 int testMatch(PyObject* startNode, PyObject* pattern) noexcept {
     Ref current = Ref::borrow(startNode);
-    Ref children = runtime::callMethod0(pattern, constants().getChildren);
+    Ref children = runtime::callMethod0(pattern, attributes().getChildren);
     if (!children) FAIL();
     int step = 0;
     const int walked =
@@ -182,7 +209,6 @@ int checkGathered(PyObject* gathered) noexcept {
 // or a PatternTree). A new reference to the variable node, or null after the
 // traceback entry.
 Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
-    const Constants& c = constants();
     const runtime::RuntimeState& st = state();
     if (runtime::requireType(st.patternTreeType) < 0) FAIL();
     if (refuseNone(startObject, "start") < 0 || refuseNone(patternObject, "pattern") < 0) FAIL();
@@ -213,7 +239,7 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
     }
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(children.get()); ++i) {
         Ref child = Ref::borrow(PyList_GET_ITEM(children.get(), i));
-        Ref result = runtime::callMethod1(child.get(), c.gather, current.get());
+        Ref result = runtime::callMethod1(child.get(), attributes().gather, current.get());
         if (!result) FAIL();
         // None would leave no words to read: it is refused like any other
         // object that is not a GatherResult.
@@ -276,7 +302,7 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
     // Step 8: only then are the consumed nodes disconnected.
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(consumed.get()); ++i) {
         Ref item = Ref::borrow(PyList_GET_ITEM(consumed.get(), i));
-        Ref done = runtime::callMethod0(item.get(), c.disconnect);
+        Ref done = runtime::callMethod0(item.get(), attributes().disconnect);
         if (!done) FAIL();
     }
     return variable;
@@ -345,13 +371,13 @@ Ref transformTree(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noe
             if (pattern != Py_None && convertTest(pattern, type) < 0) FAIL();
             start = transformNode(start.get(), pattern);
             if (!start) FAIL();
-            Ref parent = getAttr(start.get(), c.parent);
+            Ref parent = getAttr(start.get(), attributes().parent);
             if (!parent) FAIL();
             const int isRoot = compareWithNone(parent.get(), Py_EQ);
             if (isRoot < 0) FAIL();
             if (isRoot) returnNode = start;
         }
-        start = runtime::callMethod0(start.get(), c.getNext);
+        start = runtime::callMethod0(start.get(), attributes().getNext);
         if (!start) FAIL();
     }
     return returnNode;
@@ -421,9 +447,11 @@ int loadStatements() noexcept {
 
 #undef FAIL
 
-const runtime::ModuleDefinition kDefinition = {"parser",    kModuleDoc,          kModuleMethods,
-                                               kStrings,    std::size(kStrings), &kInitSite,
-                                               &kClassSite, makeConstants,       loadStatements};
+const runtime::ModuleDefinition kDefinition = {
+    "parser",      kModuleDoc,          kModuleMethods,
+    kStrings,      std::size(kStrings), &kInitSite,
+    &kClassSite,   makeConstants,       prepareClassAttributes,
+    loadStatements};
 
 }  // namespace
 

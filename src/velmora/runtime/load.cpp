@@ -196,6 +196,7 @@ void loadModule(const ModuleDefinition& definition) noexcept {
         }
         if (definition.makeConstants() < 0) return -1;
         if (importClasses(*definition.classSite) < 0) return -1;
+        if (definition.prepareClassAttributes != nullptr) definition.prepareClassAttributes();
         return definition.loadStatements();
     }();
     if (failed == 0) return;

@@ -31,6 +31,10 @@ struct ModuleDefinition {
     const TracebackSite* classSite;
     // Makes the prepared constants. 0, or -1 after its own traceback entry.
     int (*makeConstants)();
+    // Looks up what the module reads from the bound classes, once they are
+    // bound (null when it reads nothing). It cannot fail: what it cannot
+    // prepare is looked up at each use.
+    void (*prepareClassAttributes)();
     // The module's own load statements. 0, or -1 after its own traceback
     // entry.
     int (*loadStatements)();

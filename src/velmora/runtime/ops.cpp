@@ -44,13 +44,23 @@ bool comparesByDefault(PyTypeObject* type) noexcept {
     return number == nullptr || number->nb_coerce == nullptr;
 }
 
+// The descriptor that the type's attribute lookup finds for `attribute`,
+// borrowed, or null.
+PyObject* typeDescriptor(PyTypeObject* type, const ClassAttribute& attribute) noexcept {
+    if (type == attribute.type && PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) &&
+        type->tp_version_tag == attribute.version) {
+        return attribute.descriptor;
+    }
+    return _PyType_Lookup(type, *attribute.name);
+}
+
 // The built-in method that generic attribute lookup would bind for
 // self.name, or null when the lookup could give anything else.
-PyMethodDef* plainMethod(PyObject* self, PyObject* name, int flags) noexcept {
+PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int flags) noexcept {
     PyTypeObject* type = Py_TYPE(self);
     PyTypeObject* descriptorType = state().methodDescriptorType;
     if (type->tp_getattro != PyObject_GenericGetAttr || descriptorType == nullptr) return nullptr;
-    PyObject* descriptor = _PyType_Lookup(type, name);
+    PyObject* descriptor = typeDescriptor(type, attribute);
     if (descriptor == nullptr || Py_TYPE(descriptor) != descriptorType) return nullptr;
     auto* method = reinterpret_cast<PyMethodDescrObject*>(descriptor);
     if ((method->d_method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
@@ -62,10 +72,21 @@ PyMethodDef* plainMethod(PyObject* self, PyObject* name, int flags) noexcept {
         : offset < 0 ? _PyObject_GetDictPtr(self)
                      : nullptr;
     if (dictionary != nullptr && *dictionary != nullptr &&
-        PyDict_GetItem(*dictionary, name) != nullptr) {
+        PyDict_GetItem(*dictionary, *attribute.name) != nullptr) {
         return nullptr;
     }
     return method->d_method;
+}
+
+// The getter of a get-set descriptor found on a type with generic lookup: a
+// data descriptor, which comes before any instance attribute.
+Ref viaGetter(PyObject* object, PyObject* descriptor, bool& used) noexcept {
+    used = false;
+    if (descriptor == nullptr || Py_TYPE(descriptor) != &PyGetSetDescr_Type) return {};
+    auto* getset = reinterpret_cast<PyGetSetDescrObject*>(descriptor);
+    if (getset->d_getset->get == nullptr || !PyObject_TypeCheck(object, getset->d_type)) return {};
+    used = true;
+    return Ref::steal(getset->d_getset->get(object, getset->d_getset->closure));
 }
 
 }  // namespace
@@ -73,15 +94,33 @@ PyMethodDef* plainMethod(PyObject* self, PyObject* name, int flags) noexcept {
 Ref getAttr(PyObject* object, PyObject* name) noexcept {
     PyTypeObject* type = Py_TYPE(object);
     if (type->tp_getattro == PyObject_GenericGetAttr) {
-        PyObject* descriptor = _PyType_Lookup(type, name);
-        if (descriptor != nullptr && Py_TYPE(descriptor) == &PyGetSetDescr_Type) {
-            auto* getset = reinterpret_cast<PyGetSetDescrObject*>(descriptor);
-            if (getset->d_getset->get != nullptr && PyObject_TypeCheck(object, getset->d_type)) {
-                return Ref::steal(getset->d_getset->get(object, getset->d_getset->closure));
-            }
-        }
+        bool used;
+        Ref value = viaGetter(object, _PyType_Lookup(type, name), used);
+        if (used) return value;
     }
     return Ref::steal(PyObject_GetAttr(object, name));
+}
+
+Ref getAttr(PyObject* object, const ClassAttribute& attribute) noexcept {
+    PyTypeObject* type = Py_TYPE(object);
+    if (type->tp_getattro == PyObject_GenericGetAttr) {
+        bool used;
+        Ref value = viaGetter(object, typeDescriptor(type, attribute), used);
+        if (used) return value;
+    }
+    return Ref::steal(PyObject_GetAttr(object, *attribute.name));
+}
+
+void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexcept {
+    if (type == nullptr || attribute.type == type) return;
+    if (!PyType_HasFeature(type, Py_TPFLAGS_HAVE_VERSION_TAG)) return;
+    // The lookup gives the class its version tag when it has none yet.
+    PyObject* descriptor = _PyType_Lookup(type, *attribute.name);
+    if (descriptor == nullptr || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
+    Py_INCREF(descriptor);
+    attribute.descriptor = descriptor;  // an earlier load's stays alive
+    attribute.version = type->tp_version_tag;
+    attribute.type = type;
 }
 
 int compareWithNone(PyObject* object, int op) noexcept {
@@ -164,20 +203,20 @@ Ref call1(PyObject* callable, PyObject* a) noexcept {
     return Ref::steal(PyObject_Call(callable, args.get(), nullptr));
 }
 
-Ref callMethod0(PyObject* self, PyObject* name) noexcept {
-    if (PyMethodDef* method = plainMethod(self, name, METH_NOARGS)) {
+Ref callMethod0(PyObject* self, const ClassAttribute& attribute) noexcept {
+    if (PyMethodDef* method = plainMethod(self, attribute, METH_NOARGS)) {
         return asCall(Ref(), [&]() noexcept { return Ref::steal(method->ml_meth(self, nullptr)); });
     }
-    Ref bound = getAttr(self, name);
+    Ref bound = getAttr(self, attribute);
     if (!bound) return {};
     return call0(bound.get());
 }
 
-Ref callMethod1(PyObject* self, PyObject* name, PyObject* arg) noexcept {
-    if (PyMethodDef* method = plainMethod(self, name, METH_O)) {
+Ref callMethod1(PyObject* self, const ClassAttribute& attribute, PyObject* arg) noexcept {
+    if (PyMethodDef* method = plainMethod(self, attribute, METH_O)) {
         return asCall(Ref(), [&]() noexcept { return Ref::steal(method->ml_meth(self, arg)); });
     }
-    Ref bound = getAttr(self, name);
+    Ref bound = getAttr(self, attribute);
     if (!bound) return {};
     return call1(bound.get(), arg);
 }

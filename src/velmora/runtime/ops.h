@@ -10,6 +10,18 @@
 
 namespace velmora::runtime {
 
+// An attribute of a bound class, looked up once after loading: the
+// descriptor that the class's dictionary held, and the class's version tag
+// then. While an object's type is that class and its version tag is
+// unchanged (the interpreter changes it whenever the class or a base is
+// changed), the descriptor is still what a lookup would find.
+struct ClassAttribute {
+    PyObject* const* name;  // the interned name
+    PyTypeObject* type;
+    unsigned int version;
+    PyObject* descriptor;  // owned for the life of the process
+};
+
 // The module global `name` (an interned string): the module dictionary first,
 // then the builtins module, else NameError. Looked up anew at every use.
 [[nodiscard]] Ref getGlobal(PyObject* name) noexcept;
@@ -63,8 +75,8 @@ namespace velmora::runtime {
 // built-in method of the type (generic attribute lookup, a method descriptor
 // found on the type, no instance attribute of that name), the method is
 // called without making the bound method object first.
-[[nodiscard]] Ref callMethod0(PyObject* self, PyObject* name) noexcept;
-[[nodiscard]] Ref callMethod1(PyObject* self, PyObject* name, PyObject* arg) noexcept;
+[[nodiscard]] Ref callMethod0(PyObject* self, const ClassAttribute& method) noexcept;
+[[nodiscard]] Ref callMethod1(PyObject* self, const ClassAttribute& method, PyObject* arg) noexcept;
 
 // True when `function` is the built-in function made from `method` with no
 // bound object: a module global that still holds one of our own functions,
@@ -90,6 +102,13 @@ template <typename Result, typename Body>
 // data descriptor, which comes before any instance attribute), its getter is
 // called straight away, as the lookup would call it.
 [[nodiscard]] Ref getAttr(PyObject* object, PyObject* name) noexcept;
+
+// Fills `attribute` for `type` when the class takes part in the
+// interpreter's attribute cache; otherwise it stays unprepared.
+void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexcept;
+
+// getattr(object, name) through a prepared class attribute.
+[[nodiscard]] Ref getAttr(PyObject* object, const ClassAttribute& attribute) noexcept;
 
 // object[key], as a new reference.
 [[nodiscard]] inline Ref getItem(PyObject* object, PyObject* key) noexcept {
