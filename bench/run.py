@@ -1,0 +1,697 @@
+"""Benchmarks of velmora.database and velmora.parser against bench/baseline.py.
+
+    /usr/bin/python2.7 bench/run.py [--rounds 5] [--json FILE]
+    /usr/bin/python2.7 bench/run.py --callgrind [--json FILE]
+
+Both forms first check, in this process, that the native modules and the
+baseline give the same trees on every workload, and then that memory comes
+back after repeated runs (liveNodes() of the stand-in and the count of
+objects the collector tracks).
+
+The default run then times every workload in interleaved rounds: in each
+round every workload runs once per implementation, each run in a process of
+its own (`run.py --worker native|baseline --workload W --ops N`), the order
+of the two implementations alternating from round to round. A run builds its
+inputs, warms up, and times N operations with the collector switched off;
+the table gives the median over the rounds of the time per operation.
+
+--callgrind runs every workload twice per implementation under
+`valgrind --tool=callgrind`, with n1 and n2 operations on the same prepared
+inputs, and takes the difference over n2 - n1: instructions (Ir) per
+operation without start-up, set-up and tear-down (the worker leaves with
+os._exit), split by object file from the exclusive (self) cost.
+"""
+
+import argparse
+import gc
+import json
+import os
+import platform
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+PYTHON = sys.executable or '/usr/bin/python2.7'
+IMPLEMENTATIONS = ('native', 'baseline')
+
+
+def _early_build_dir(argv):
+    for i, arg in enumerate(argv):
+        if arg == '--build-dir' and i + 1 < len(argv):
+            return argv[i + 1]
+        if arg.startswith('--build-dir='):
+            return arg.split('=', 1)[1]
+    return os.environ.get('VELMORA_BUILD_DIR', os.path.join(ROOT, 'build'))
+
+
+BUILD_DIR = os.path.abspath(_early_build_dir(sys.argv[1:]))
+sys.path.insert(0, HERE)
+sys.path.insert(0, BUILD_DIR)
+
+import workloads  # noqa: E402  (needs the build directory on the path)
+from velmora.pattern_tree import liveNodes  # noqa: E402
+
+
+class Implementation(object):
+    def __init__(self, name):
+        self.name = name
+        if name == 'native':
+            import velmora.database as database
+            import velmora.parser as parser
+        elif name == 'baseline':
+            import baseline as database
+            parser = database
+        else:
+            raise ValueError(name)
+        self.convertToPatternTree = database.convertToPatternTree
+        self._convertExpressions = database._convertExpressions
+        self.transform = parser.transform
+        self._testMatch = parser._testMatch
+        self._transformNode = parser._transformNode
+
+
+# ---------------------------------------------------------------------------
+# Worker side
+
+def worker(options):
+    impl = Implementation(options.worker)
+    workload = workloads.BY_NAME[options.workload]
+    ops = options.ops
+    prepare = max(ops, options.prepare or 0)
+    state = workload.prepare(impl, prepare)
+    workload.warm(impl, state)
+    # The operations run in batches (one operation each for a tree
+    # transform); the per-operation time of the run is the median over its
+    # batches, which keeps a burst of other load on the machine out of it.
+    batches = 1 if options.exit_fast else max(1, min(ops, options.batches or workload.batches))
+    bounds = [ops * b // batches for b in range(batches + 1)]
+    kept = []
+    times = []
+    gc.collect()
+    gc.disable()
+    for b in range(batches):
+        lo, hi = bounds[b], bounds[b + 1]
+        start = time.time()
+        kept.append(workload.run(impl, state, lo, hi))
+        times.append((time.time() - start) / max(1, hi - lo))
+    gc.enable()
+    line = json.dumps({'impl': impl.name, 'workload': workload.name, 'ops': ops,
+                       'batches': batches, 'per_op': median(times), 'batch_per_op': times,
+                       'nodes_per_op': workload.nodes_per_op(state)})
+    sys.stdout.write(line + '\n')
+    sys.stdout.flush()
+    if options.exit_fast:
+        os._exit(0)
+    del kept, state
+
+
+def memory_worker(options):
+    """Repeats a transform (and a conversion) on fresh inputs, dropping the
+    results each time, and reports liveNodes() and the collector's object
+    count after each run, relative to before the first."""
+    impl = Implementation(options.worker)
+    report = {}
+    transform = workloads.BY_NAME['transform-10k']
+    shape = transform.shape()
+    pattern = workloads.pattern_named(impl, transform.pattern)
+    convert = workloads.BY_NAME['convert-nested']
+    records = convert.records()
+
+    def run_transform():
+        tree = workloads.build_tree(shape)
+        impl.transform(tree, pattern, [False])
+
+    def run_convert():
+        map(impl.convertToPatternTree, records)
+
+    for name, case in (('transform-10k', run_transform), ('convert-nested', run_convert)):
+        gc.collect()
+        nodes0, objects0 = liveNodes(), len(gc.get_objects())
+        deltas = []
+        for _ in range(options.memory_runs):
+            case()
+            gc.collect()
+            deltas.append((liveNodes() - nodes0, len(gc.get_objects()) - objects0))
+        report[name] = deltas
+    sys.stdout.write(json.dumps({'impl': impl.name, 'memory': report}) + '\n')
+
+
+# ---------------------------------------------------------------------------
+# Driver side
+
+def worker_command(impl, workload, ops, prepare=None, exit_fast=False):
+    command = [PYTHON, os.path.abspath(__file__), '--build-dir', BUILD_DIR, '--worker', impl,
+               '--workload', workload, '--ops', str(ops)]
+    if prepare is not None:
+        command += ['--prepare', str(prepare)]
+    if exit_fast:
+        command.append('--exit-fast')
+    return command
+
+
+def last_json_line(text):
+    for line in reversed(text.splitlines()):
+        line = line.strip()
+        if line.startswith('{'):
+            return json.loads(line)
+    raise RuntimeError('no result line in worker output:\n' + text)
+
+
+def run_worker(command):
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = process.communicate()
+    if process.returncode != 0:
+        raise RuntimeError('worker failed (%d): %s\n%s%s' % (process.returncode,
+                                                            ' '.join(command), out, err))
+    return last_json_line(out)
+
+
+def first_difference(a, b, path='root'):
+    if type(a) != type(b):
+        return '%s: %r != %r' % (path, type(a), type(b))
+    if isinstance(a, (list, tuple)):
+        if len(a) != len(b):
+            return '%s: length %d != %d' % (path, len(a), len(b))
+        for i, (x, y) in enumerate(zip(a, b)):
+            if x != y:
+                return first_difference(x, y, '%s[%d]' % (path, i))
+        return None
+    if a != b:
+        return '%s: %r != %r' % (path, a, b)
+    return None
+
+
+def equality_check(selected):
+    impls = [Implementation(name) for name in IMPLEMENTATIONS]
+    lines, ok = [], True
+    for workload in selected:
+        results = [workload.check(impl) for impl in impls]
+        if results[0] == results[1]:
+            lines.append('  %-15s same   %s' % (workload.name, workload.describe(results[0])))
+        else:
+            ok = False
+            lines.append('  %-15s DIFFER %s' % (workload.name,
+                                                first_difference(results[0], results[1])))
+        del results
+        gc.collect()
+    return ok, lines
+
+
+def memory_check(runs):
+    lines, ok, figures = [], True, {}
+    for impl in IMPLEMENTATIONS:
+        command = [PYTHON, os.path.abspath(__file__), '--build-dir', BUILD_DIR, '--worker', impl,
+                   '--memcheck', '--memory-runs', str(runs)]
+        result = run_worker(command)
+        figures[impl] = result['memory']
+        for name in sorted(result['memory']):
+            deltas = result['memory'][name]
+            nodes = [d[0] for d in deltas]
+            objects = [d[1] for d in deltas]
+            # liveNodes must come back exactly; the object count may differ
+            # once (a cache that the first run fills) but not grow after that.
+            good = all(n == 0 for n in nodes) and all(o == objects[0] for o in objects[1:])
+            ok = ok and good
+            lines.append('memory: %-8s %-14s x%d: liveNodes %s; gc objects %s: %s' % (
+                impl, name, runs, ' '.join('%+d' % n for n in nodes),
+                ' '.join('%+d' % n for n in objects), 'OK' if good else 'NOT BACK'))
+    return ok, lines, figures
+
+
+def median(values):
+    values = sorted(values)
+    n = len(values)
+    if n % 2:
+        return values[n // 2]
+    return 0.5 * (values[n // 2 - 1] + values[n // 2])
+
+
+def fmt_time(seconds):
+    if seconds >= 1.0:
+        return '%.3g s' % seconds
+    if seconds >= 1e-3:
+        return '%.3g ms' % (seconds * 1e3)
+    if seconds >= 1e-6:
+        return '%.3g us' % (seconds * 1e6)
+    return '%.3g ns' % (seconds * 1e9)
+
+
+def fmt_count(value):
+    if value >= 1e7:
+        return '%.3gM' % (value / 1e6)
+    if value >= 1e4:
+        return '%.1fk' % (value / 1e3)
+    return '%.0f' % value
+
+
+def timing(selected, rounds):
+    samples = dict((w.name, dict((i, []) for i in IMPLEMENTATIONS)) for w in selected)
+    nodes = {}
+    for round_index in range(rounds):
+        order = IMPLEMENTATIONS if round_index % 2 == 0 else tuple(reversed(IMPLEMENTATIONS))
+        for workload in selected:
+            for impl in order:
+                result = run_worker(worker_command(impl, workload.name, workload.ops))
+                samples[workload.name][impl].append(result['per_op'])
+                nodes[workload.name] = result['nodes_per_op']
+        sys.stderr.write('  round %d of %d done\n' % (round_index + 1, rounds))
+    figures = {}
+    for workload in selected:
+        entry = {'op': workload.op, 'ops_per_round': workload.ops,
+                 'nodes_per_op': nodes[workload.name], 'node_word': workload.node_word}
+        for impl in IMPLEMENTATIONS:
+            values = samples[workload.name][impl]
+            m = median(values)
+            entry[impl] = {'rounds': values, 'median_per_op': m,
+                           'per_node': m / nodes[workload.name],
+                           'spread': (max(values) - min(values)) / m if m else 0.0}
+        entry['ratio'] = entry['native']['median_per_op'] / entry['baseline']['median_per_op']
+        entry['ratio_of_minima'] = min(samples[workload.name]['native']) / \
+            min(samples[workload.name]['baseline'])
+        figures[workload.name] = entry
+    return figures
+
+
+def timing_table(selected, figures, rounds):
+    lines = ['Time per operation: median of %d rounds, each run in its own process; '
+             'min = ratio of the best rounds; spr = (max-min)/median' % rounds]
+    header = '%-15s %-7s %9s %11s %11s %8s %6s %11s %11s %6s %6s' % (
+        'workload', 'op', 'nodes/op', 'native/op', 'baseline/op', 'nat/base', 'min', 'native/node',
+        'base/node', 'spr.n', 'spr.b')
+    lines += [header, '-' * len(header)]
+    for workload in selected:
+        e = figures[workload.name]
+        lines.append('%-15s %-7s %9s %11s %11s %8.2f %6.2f %11s %11s %5.0f%% %5.0f%%' % (
+            workload.name, e['op'], '%.1f' % e['nodes_per_op'],
+            fmt_time(e['native']['median_per_op']), fmt_time(e['baseline']['median_per_op']),
+            e['ratio'], e['ratio_of_minima'], fmt_time(e['native']['per_node']), fmt_time(e['baseline']['per_node']),
+            100 * e['native']['spread'], 100 * e['baseline']['spread']))
+    lines += flatness_lines(figures, lambda e, impl: e[impl]['per_node'], fmt_time,
+                            'time per node')
+    return lines
+
+
+def flatness_lines(figures, value, fmt, what):
+    names = [n for n in ('transform-1k', 'transform-10k', 'transform-100k') if n in figures]
+    if len(names) < 2:
+        return []
+    lines = []
+    for impl in IMPLEMENTATIONS:
+        values = [value(figures[n], impl) for n in names]
+        lines.append('transform %s, %s: %s %s (max/min %+.1f%%)' % (
+            what, '/'.join(n.split('-')[1] for n in names), impl,
+            ' / '.join(fmt(v) for v in values), 100.0 * (max(values) / min(values) - 1)))
+    return lines
+
+
+# ---------------------------------------------------------------------------
+# callgrind
+
+OBJECT_GROUPS = ('database.so', 'parser.so', 'pattern_tree.so', 'interpreter', 'libc', 'other')
+
+
+def object_group(path):
+    base = os.path.basename(path)
+    if base.startswith('database') and base.endswith('.so'):
+        return 'database.so'
+    if base.startswith('parser') and base.endswith('.so'):
+        return 'parser.so'
+    if base.startswith('pattern_tree') and base.endswith('.so'):
+        return 'pattern_tree.so'
+    if base.startswith('python2.7') or base.startswith('libpython2.7') or \
+            '/lib-dynload/' in path:
+        return 'interpreter'
+    if base.startswith('libc.so') or base.startswith('libc-'):
+        return 'libc'
+    return 'other'
+
+
+def parse_callgrind(path):
+    """Exclusive (self) Ir of a callgrind output file, per object file group
+    and per (object file, function); and the inclusive Ir of the calls that
+    enter pattern_tree.so from another object file (the stand-in's work with
+    everything it calls)."""
+    object_names, function_names = {}, {}
+    functions = {}
+    current_object = current_function = None
+    skip_call_cost = False
+    called_object = None
+    standin_inclusive = [0]
+    position_columns = 1
+    event_index = 0
+
+    def resolve(shape, names):
+        # Name compression: "(id) name" defines an id, "(id)" refers to it.
+        shape = shape.strip()
+        if shape.startswith('('):
+            close = shape.index(')')
+            key = shape[1:close]
+            rest = shape[close + 1:].strip()
+            if rest:
+                names[key] = rest
+            return names.get(key, key)
+        return shape
+
+    with open(path) as source:
+        for line in source:
+            if not line.strip():
+                continue
+            first = line[0]
+            if first.isdigit() or first in '+-*':
+                parts = line.split()
+                index = position_columns + event_index
+                if skip_call_cost:
+                    # The line after calls= is the inclusive cost of the call.
+                    skip_call_cost = False
+                    callee = called_object or current_object
+                    called_object = None
+                    if len(parts) > index and \
+                            object_group(callee or '') == 'pattern_tree.so' and \
+                            object_group(current_object or '') != 'pattern_tree.so':
+                        standin_inclusive[0] += int(parts[index])
+                    continue
+                if len(parts) > index:
+                    key = (current_object, current_function)
+                    functions[key] = functions.get(key, 0) + int(parts[index])
+                continue
+            if line.startswith('ob='):
+                current_object = resolve(line[3:], object_names)
+            elif line.startswith('fn='):
+                current_function = resolve(line[3:], function_names)
+            elif line.startswith('cob='):
+                called_object = resolve(line[4:], object_names)
+            elif line.startswith('cfn='):
+                resolve(line[4:], function_names)
+            elif line.startswith('calls='):
+                skip_call_cost = True
+            elif line.startswith('positions:'):
+                position_columns = len(line.split()) - 1
+            elif line.startswith('events:'):
+                event_index = line.split()[1:].index('Ir')
+    groups = dict((g, 0) for g in OBJECT_GROUPS)
+    for (object_name, _), value in functions.items():
+        groups[object_group(object_name or '')] += value
+    groups['standin_inclusive'] = standin_inclusive[0]
+    return groups, functions
+
+
+def callgrind(selected, jobs, keep_dir=None, top_count=12):
+    if not _have('valgrind'):
+        raise SystemExit('valgrind is not installed (apt-get install valgrind)')
+    out_dir = keep_dir or tempfile.mkdtemp(prefix='velmora-callgrind-')
+    if not os.path.isdir(out_dir):
+        os.makedirs(out_dir)
+    tasks = []
+    for workload in selected:
+        n1, n2 = workload.callgrind_ops
+        for impl in IMPLEMENTATIONS:
+            for n in (n1, n2):
+                out = os.path.join(out_dir, '%s.%s.%d.out' % (workload.name, impl, n))
+                command = ['valgrind', '--tool=callgrind', '--callgrind-out-file=' + out] + \
+                    worker_command(impl, workload.name, n, prepare=n2, exit_fast=True)
+                tasks.append(((workload.name, impl, n), command, out))
+    # Instruction counts do not depend on what else runs, so the runs go in
+    # parallel; the longest ones first.
+    order = {'transform-100k': 0}
+    tasks.sort(key=lambda t: order.get(t[0][0], 1))
+    running, done = [], {}
+    pending = list(tasks)
+    started = time.time()
+    while pending or running:
+        while pending and len(running) < jobs:
+            key, command, out = pending.pop(0)
+            process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            running.append((key, command, out, process))
+        time.sleep(0.2)
+        for item in list(running):
+            key, command, out, process = item
+            if process.poll() is None:
+                continue
+            stdout, stderr = process.communicate()
+            running.remove(item)
+            if process.returncode != 0:
+                raise RuntimeError('callgrind run failed: %s\n%s%s' % (' '.join(command),
+                                                                      stdout, stderr))
+            result = last_json_line(stdout)
+            groups, functions = parse_callgrind(out)
+            done[key] = (groups, functions, result['nodes_per_op'])
+            sys.stderr.write('  callgrind %-15s %-8s n=%-6d done (%.0f s)\n' % (
+                key + (time.time() - started,)))
+    figures = {}
+    for workload in selected:
+        n1, n2 = workload.callgrind_ops
+        entry = {'op': workload.op, 'n1': n1, 'n2': n2, 'node_word': workload.node_word}
+        for impl in IMPLEMENTATIONS:
+            first, first_functions, nodes = done[(workload.name, impl, n1)]
+            second, second_functions, _ = done[(workload.name, impl, n2)]
+            diff = dict((g, second[g] - first[g]) for g in OBJECT_GROUPS)
+            standin = float(second['standin_inclusive'] - first['standin_inclusive']) / (n2 - n1)
+            by_function = {}
+            for key in set(first_functions) | set(second_functions):
+                value = second_functions.get(key, 0) - first_functions.get(key, 0)
+                if value:
+                    by_function[key] = float(value) / (n2 - n1)
+            top = sorted(by_function.items(), key=lambda item: -item[1])[:top_count]
+            total = sum(diff.values())
+            per_op = float(total) / (n2 - n1)
+            entry['nodes_per_op'] = nodes
+            entry[impl] = {'ir_per_op': per_op, 'ir_per_node': per_op / nodes,
+                           'standin_inclusive_per_op': standin,
+                           'rest_per_op': per_op - standin,
+                           'objects_per_op': dict((g, float(v) / (n2 - n1))
+                                                  for g, v in diff.items()),
+                           'shares': dict((g, float(v) / total if total else 0.0)
+                                          for g, v in diff.items()),
+                           'top_functions': [
+                               {'object': os.path.basename(o or '?'), 'function': f,
+                                'ir_per_op': v} for (o, f), v in top]}
+        entry['ratio'] = entry['native']['ir_per_op'] / entry['baseline']['ir_per_op']
+        entry['rest_ratio'] = entry['native']['rest_per_op'] / entry['baseline']['rest_per_op']
+        figures[workload.name] = entry
+    figures['_output_dir'] = out_dir
+    return figures
+
+
+def callgrind_table(selected, figures):
+    lines = ['Instructions (callgrind Ir) per operation: (Ir(n2 ops) - Ir(n1 ops)) / (n2 - n1)']
+    header = '%-15s %-7s %11s %9s %12s %12s %8s %11s %11s' % (
+        'workload', 'op', 'n1->n2', 'nodes/op', 'native/op', 'baseline/op', 'nat/base',
+        'native/node', 'base/node')
+    lines += [header, '-' * len(header)]
+    for workload in selected:
+        e = figures[workload.name]
+        lines.append('%-15s %-7s %11s %9.1f %12s %12s %8.3f %11s %11s' % (
+            workload.name, e['op'], '%d->%d' % (e['n1'], e['n2']), e['nodes_per_op'],
+            fmt_count(e['native']['ir_per_op']), fmt_count(e['baseline']['ir_per_op']),
+            e['ratio'], fmt_count(e['native']['ir_per_node']),
+            fmt_count(e['baseline']['ir_per_node'])))
+    lines += flatness_lines(figures, lambda e, impl: e[impl]['ir_per_node'], fmt_count,
+                            'Ir per node')
+    lines.append('')
+    lines.append('Without the stand-in: Ir per operation outside calls into pattern_tree.so '
+                 '(inclusive cost of those calls taken off)')
+    header = '%-15s %12s %12s %12s %12s %8s' % (
+        'workload', 'native/op', 'stand-in/op', 'baseline/op', 'stand-in/op', 'nat/base')
+    lines += [header, '-' * len(header)]
+    for workload in selected:
+        e = figures[workload.name]
+        lines.append('%-15s %12s %12s %12s %12s %8.3f' % (
+            workload.name, fmt_count(e['native']['rest_per_op']),
+            fmt_count(e['native']['standin_inclusive_per_op']),
+            fmt_count(e['baseline']['rest_per_op']),
+            fmt_count(e['baseline']['standin_inclusive_per_op']), e['rest_ratio']))
+    lines.append('')
+    lines.append('Share of the instructions by object file (exclusive cost)')
+    header = '%-15s %-8s %11s %10s %15s %12s %6s %6s' % (
+        'workload', 'impl', 'database.so', 'parser.so', 'pattern_tree.so', 'interpreter',
+        'libc', 'other')
+    lines += [header, '-' * len(header)]
+    for workload in selected:
+        e = figures[workload.name]
+        for impl in IMPLEMENTATIONS:
+            s = e[impl]['shares']
+            lines.append('%-15s %-8s %10.1f%% %9.1f%% %14.1f%% %11.1f%% %5.1f%% %5.1f%%' % (
+                workload.name if impl == 'native' else '', impl, 100 * s['database.so'],
+                100 * s['parser.so'], 100 * s['pattern_tree.so'], 100 * s['interpreter'],
+                100 * s['libc'], 100 * s['other']))
+    lines.append('')
+    lines.append('Ir per operation by object file, native vs baseline')
+    header = '%-15s %-8s %11s %10s %15s %12s %8s %8s' % (
+        'workload', 'impl', 'database.so', 'parser.so', 'pattern_tree.so', 'interpreter',
+        'libc', 'other')
+    lines += [header, '-' * len(header)]
+    for workload in selected:
+        e = figures[workload.name]
+        for impl in IMPLEMENTATIONS:
+            o = e[impl]['objects_per_op']
+            lines.append('%-15s %-8s %11s %10s %15s %12s %8s %8s' % (
+                workload.name if impl == 'native' else '', impl, fmt_count(o['database.so']),
+                fmt_count(o['parser.so']), fmt_count(o['pattern_tree.so']),
+                fmt_count(o['interpreter']), fmt_count(o['libc']), fmt_count(o['other'])))
+    return lines
+
+
+def top_functions_lines(selected, figures, count):
+    lines = ['Functions with the most exclusive Ir per operation (native)']
+    for workload in selected:
+        e = figures[workload.name]
+        per_op = e['native']['ir_per_op']
+        lines.append('%s (%s Ir/op):' % (workload.name, fmt_count(per_op)))
+        for item in e['native']['top_functions'][:count]:
+            lines.append('  %5.1f%% %10s  %-16s %s' % (
+                100.0 * item['ir_per_op'] / per_op, fmt_count(item['ir_per_op']),
+                item['object'], item['function']))
+    return lines
+
+
+def _have(program):
+    for directory in os.environ.get('PATH', '').split(os.pathsep):
+        if os.access(os.path.join(directory, program), os.X_OK):
+            return True
+    return False
+
+
+def build_type():
+    try:
+        with open(os.path.join(BUILD_DIR, 'CMakeCache.txt')) as cache:
+            for line in cache:
+                if line.startswith('CMAKE_BUILD_TYPE:'):
+                    return line.split('=', 1)[1].strip() or '(none)'
+    except IOError:
+        pass
+    return 'unknown'
+
+
+def cpu_model():
+    try:
+        with open('/proc/cpuinfo') as info:
+            for line in info:
+                if line.startswith('model name'):
+                    return line.split(':', 1)[1].strip()
+    except IOError:
+        pass
+    return platform.processor() or 'unknown'
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser.add_argument('--build-dir', default=BUILD_DIR,
+                        help='the build tree holding velmora/ (default: %(default)s)')
+    parser.add_argument('--rounds', type=int, default=7, help='timing rounds (default 7)')
+    parser.add_argument('--workloads', help='comma-separated subset of: ' +
+                        ', '.join(w.name for w in workloads.WORKLOADS))
+    parser.add_argument('--json', metavar='FILE', help='also write the figures to FILE')
+    parser.add_argument('--callgrind', action='store_true',
+                        help='count instructions under callgrind instead of timing')
+    parser.add_argument('--jobs', type=int, default=min(8, max(1, _cpu_count())),
+                        help='parallel callgrind runs (default %(default)s)')
+    parser.add_argument('--keep-callgrind', metavar='DIR',
+                        help='write the callgrind.out files to DIR and keep them')
+    parser.add_argument('--top', type=int, default=0, metavar='N',
+                        help='with --callgrind: also list the N functions of the native '
+                        'runs with the most exclusive Ir per operation')
+    parser.add_argument('--skip-check', action='store_true',
+                        help='skip the equality and memory checks')
+    parser.add_argument('--memory-runs', type=int, default=4, help=argparse.SUPPRESS)
+    # Worker mode, used by the driver.
+    parser.add_argument('--worker', choices=IMPLEMENTATIONS, help=argparse.SUPPRESS)
+    parser.add_argument('--workload', help=argparse.SUPPRESS)
+    parser.add_argument('--ops', type=int, default=1, help=argparse.SUPPRESS)
+    parser.add_argument('--prepare', type=int, help=argparse.SUPPRESS)
+    parser.add_argument('--exit-fast', action='store_true', help=argparse.SUPPRESS)
+    parser.add_argument('--batches', type=int, help=argparse.SUPPRESS)
+    parser.add_argument('--memcheck', action='store_true', help=argparse.SUPPRESS)
+    options = parser.parse_args(argv)
+
+    if options.worker:
+        if options.memcheck:
+            memory_worker(options)
+        else:
+            worker(options)
+        return 0
+
+    if options.workloads:
+        wanted = options.workloads.split(',')
+        unknown = [n for n in wanted if n not in workloads.BY_NAME]
+        if unknown:
+            parser.error('unknown workload(s): ' + ', '.join(unknown))
+        selected = [w for w in workloads.WORKLOADS if w.name in wanted]
+    else:
+        selected = list(workloads.WORKLOADS)
+
+    import velmora
+    print('velmora from %s (build type %s); %s; %s' % (
+        os.path.dirname(velmora.__file__), build_type(), sys.version.split()[0], cpu_model()))
+    report = {'meta': {'build_dir': BUILD_DIR, 'build_type': build_type(),
+                       'python': sys.version, 'cpu': cpu_model(),
+                       'date': time.strftime('%Y-%m-%d %H:%M:%S')}}
+    status = 0
+    if not options.skip_check:
+        print('Equality check (structural dumps of both implementations):')
+        ok, lines = equality_check(selected)
+        for line in lines:
+            print(line)
+        report['check'] = {'ok': ok, 'lines': lines}
+        if not ok:
+            print('the implementations differ: no figures')
+            return 1
+        ok, lines, figures = memory_check(options.memory_runs)
+        for line in lines:
+            print(line)
+        report['memory'] = {'ok': ok, 'runs': figures}
+        if not ok:
+            status = 1
+        sys.stdout.flush()
+
+    if options.callgrind:
+        figures = callgrind(selected, options.jobs, options.keep_callgrind,
+                            max(12, options.top))
+        print('')
+        for line in callgrind_table(selected, figures):
+            print(line)
+        if options.top:
+            print('')
+            for line in top_functions_lines(selected, figures, options.top):
+                print(line)
+        if not options.keep_callgrind:
+            _remove_tree(figures.pop('_output_dir'))
+        else:
+            figures.pop('_output_dir')
+        report['callgrind'] = figures
+    else:
+        if options.rounds < 5:
+            sys.stderr.write('note: fewer than 5 rounds\n')
+        figures = timing(selected, options.rounds)
+        print('')
+        for line in timing_table(selected, figures, options.rounds):
+            print(line)
+        report['time'] = figures
+
+    if options.json:
+        directory = os.path.dirname(os.path.abspath(options.json))
+        if not os.path.isdir(directory):
+            os.makedirs(directory)
+        with open(options.json, 'w') as out:
+            json.dump(report, out, indent=1, sort_keys=True)
+        print('figures written to %s' % options.json)
+    return status
+
+
+def _cpu_count():
+    try:
+        import multiprocessing
+        return multiprocessing.cpu_count()
+    except (ImportError, NotImplementedError):
+        return 1
+
+
+def _remove_tree(path):
+    import shutil
+    shutil.rmtree(path, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
