@@ -97,13 +97,13 @@ class TestMatchTest(unittest.TestCase):
             ([([1], other)], node, True, ['c0']),
             ([(True, EqualsNone()), (True, None)], node, False, ['c0']),
         ]
-        for spec, start, expected, asked in cases:
+        for results, start, expected, asked in cases:
             for container in (list, tuple, iter):
                 log = []
-                children = [Child(log, 'c%d' % i, m, n) for i, (m, n) in enumerate(spec)]
+                children = [Child(log, 'c%d' % i, m, n) for i, (m, n) in enumerate(results)]
                 pattern = Pattern(container(children))
-                self.assertIs(parser._testMatch(start, pattern), expected, (spec, start))
-                self.assertEqual([name for name, _ in log], asked, (spec, start))
+                self.assertIs(parser._testMatch(start, pattern), expected, (results, start))
+                self.assertEqual([name for name, _ in log], asked, (results, start))
                 self.assertEqual(pattern.calls, 1)
         log = []
         pattern = Pattern([Child(log, 'a', True, other), Child(log, 'b')])

@@ -217,8 +217,8 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
     auto* start = reinterpret_cast<pt::PatternTreeObject*>(startObject);
     auto* pattern = reinterpret_cast<pt::PatternTreeObject*>(patternObject);
 
-    // Steps 1 and 2: every pattern child gathers its part of the run before
-    // anything changes.
+    // Every pattern child gathers its part of the run before anything
+    // changes.
     Ref current = Ref::borrow(startObject);
     Ref gathered = Ref::steal(PyList_New(0));
     if (!gathered) FAIL();
@@ -252,7 +252,7 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
         current = Ref::borrow(runtime::wordOrNone(words->nextNode));
     }
 
-    // Steps 3 and 4: the variable node, its words written in place.
+    // The variable node, its words written in place.
     Ref value = Ref::borrow(runtime::wordOrNone(pattern->nodeValue));
     Ref variable = call1(reinterpret_cast<PyObject*>(st.patternTreeType), value.get());
     if (!variable) FAIL();
@@ -268,8 +268,9 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
 
     if (checkGathered(gathered.get()) < 0) FAIL();
 
-    // Step 5: the parent is read once and held, so its __ne__ cannot free
-    // the object that replaceChild is then called on.
+    // The variable node takes the place of start. The parent is read once and
+    // held, so its __ne__ cannot free the object that replaceChild is then
+    // called on.
     Ref parent = Ref::borrow(runtime::wordOrNone(start->parentNode));
     const int hasParent = compareWithNone(parent.get(), Py_NE);
     if (hasParent < 0) FAIL();
@@ -283,13 +284,13 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
         if (!replaced) FAIL();
     }
 
-    // Step 6.
+    // start is detached whether or not it was replaced.
     pt::PatternTreeMethods* startMethods = methodsOf(start);
     if (startMethods == nullptr) FAIL();
     Ref detached = Ref::steal(startMethods->detach(start, 0));
     if (!detached) FAIL();
 
-    // Step 7: the gathered nodes become the variable node's children.
+    // The gathered nodes become the variable node's children.
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(gathered.get()); ++i) {
         Ref item = Ref::borrow(PyList_GET_ITEM(gathered.get(), i));
         if (item.get() != Py_None && convertTest(item.get(), st.patternTreeType) < 0) FAIL();
@@ -299,7 +300,7 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
         if (!added) FAIL();
     }
 
-    // Step 8: only then are the consumed nodes disconnected.
+    // Only then are the consumed nodes disconnected.
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(consumed.get()); ++i) {
         Ref item = Ref::borrow(PyList_GET_ITEM(consumed.get(), i));
         Ref done = runtime::callMethod0(item.get(), attributes().disconnect);

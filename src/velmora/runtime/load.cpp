@@ -106,7 +106,8 @@ void forgetModule(PyObject* module) noexcept {
     PyErr_Restore(type, value, traceback);
 }
 
-// Steps 1 to 4 fail before the runtime holds a module: no traceback entry.
+// A failure before the module exists (version check, the empty tuple and byte
+// string, module creation) adds no traceback entry.
 void failEarly(const ModuleDefinition& definition) noexcept {
     if (!PyErr_Occurred()) {
         PyErr_Format(PyExc_ImportError, "init %s", definition.shortName);

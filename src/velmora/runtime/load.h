@@ -23,8 +23,9 @@ struct ModuleDefinition {
     PyMethodDef* methods;  // the table that module creation registers
     const ConstantString* strings;
     size_t stringCount;
-    // Failures of load steps 5 to 9 and of the module's own statements
-    // report this site ("init database" in the module's source file).
+    // Failures once the module exists (its dictionary, builtins, constants)
+    // and failures of the module's own statements report this site ("init
+    // database" in the module's source file).
     const TracebackSite* initSite;
     // Failures of the class imports report this one: the same function,
     // with the pattern tree declarations as its file.
