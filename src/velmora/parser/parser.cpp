@@ -87,14 +87,15 @@ const Constants& constants() noexcept { return g_constants; }
 struct ClassAttributes {
     runtime::ClassAttribute disconnect, gather, getChildren, getNext, isMatch, match, next, parent;
 };
-runtime::ClassAttribute named(PyObject* const* name) noexcept {
-    return {name, nullptr, 0, nullptr};
-}
 
-ClassAttributes g_attributes = {named(&g_constants.disconnect),  named(&g_constants.gather),
-                                named(&g_constants.getChildren), named(&g_constants.getNext),
-                                named(&g_constants.isMatch),     named(&g_constants.match),
-                                named(&g_constants.next),        named(&g_constants.parent)};
+ClassAttributes g_attributes = {runtime::classAttribute(&g_constants.disconnect),
+                                runtime::classAttribute(&g_constants.gather),
+                                runtime::classAttribute(&g_constants.getChildren),
+                                runtime::classAttribute(&g_constants.getNext),
+                                runtime::classAttribute(&g_constants.isMatch),
+                                runtime::classAttribute(&g_constants.match),
+                                runtime::classAttribute(&g_constants.next),
+                                runtime::classAttribute(&g_constants.parent)};
 
 const ClassAttributes& attributes() noexcept { return g_attributes; }
 

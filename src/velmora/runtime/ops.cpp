@@ -44,27 +44,44 @@ bool comparesByDefault(PyTypeObject* type) noexcept {
     return number == nullptr || number->nb_coerce == nullptr;
 }
 
-// The descriptor that the type's attribute lookup finds for `attribute`,
-// borrowed, or null.
-PyObject* typeDescriptor(PyTypeObject* type, const ClassAttribute& attribute) noexcept {
-    if (type == attribute.type && PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) &&
-        type->tp_version_tag == attribute.version) {
-        return attribute.descriptor;
+// True while `attribute` was prepared for exactly this type and the type has
+// not changed since.
+bool isPrepared(PyTypeObject* type, const ClassAttribute& attribute) noexcept {
+    return type == attribute.type && PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) &&
+           type->tp_version_tag == attribute.version;
+}
+
+// The built-in method of a method descriptor found on `type`, or null.
+PyMethodDef* methodOf(PyObject* descriptor, PyTypeObject* type) noexcept {
+    PyTypeObject* descriptorType = state().methodDescriptorType;
+    if (descriptor == nullptr || descriptorType == nullptr ||
+        Py_TYPE(descriptor) != descriptorType) {
+        return nullptr;
     }
-    return _PyType_Lookup(type, *attribute.name);
+    auto* method = reinterpret_cast<PyMethodDescrObject*>(descriptor);
+    return PyType_IsSubtype(type, method->d_type) ? method->d_method : nullptr;
+}
+
+// The get-set definition of a get-set descriptor with a getter found on
+// `type`, or null.
+PyGetSetDef* getsetOf(PyObject* descriptor, PyTypeObject* type) noexcept {
+    if (descriptor == nullptr || Py_TYPE(descriptor) != &PyGetSetDescr_Type) return nullptr;
+    auto* getset = reinterpret_cast<PyGetSetDescrObject*>(descriptor);
+    if (getset->d_getset->get == nullptr || !PyType_IsSubtype(type, getset->d_type)) {
+        return nullptr;
+    }
+    return getset->d_getset;
 }
 
 // The built-in method that generic attribute lookup would bind for
 // self.name, or null when the lookup could give anything else.
 PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int flags) noexcept {
     PyTypeObject* type = Py_TYPE(self);
-    PyTypeObject* descriptorType = state().methodDescriptorType;
-    if (type->tp_getattro != PyObject_GenericGetAttr || descriptorType == nullptr) return nullptr;
-    PyObject* descriptor = typeDescriptor(type, attribute);
-    if (descriptor == nullptr || Py_TYPE(descriptor) != descriptorType) return nullptr;
-    auto* method = reinterpret_cast<PyMethodDescrObject*>(descriptor);
-    if ((method->d_method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
-    if (!PyObject_TypeCheck(self, method->d_type)) return nullptr;
+    if (type->tp_getattro != PyObject_GenericGetAttr) return nullptr;
+    PyMethodDef* method = isPrepared(type, attribute)
+                              ? attribute.method
+                              : methodOf(_PyType_Lookup(type, *attribute.name), type);
+    if (method == nullptr || (method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
     // An instance attribute comes before a method of the type.
     const Py_ssize_t offset = type->tp_dictoffset;
     PyObject** dictionary =
@@ -75,28 +92,20 @@ PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int fl
         PyDict_GetItem(*dictionary, *attribute.name) != nullptr) {
         return nullptr;
     }
-    return method->d_method;
-}
-
-// The getter of a get-set descriptor found on a type with generic lookup: a
-// data descriptor, which comes before any instance attribute.
-Ref viaGetter(PyObject* object, PyObject* descriptor, bool& used) noexcept {
-    used = false;
-    if (descriptor == nullptr || Py_TYPE(descriptor) != &PyGetSetDescr_Type) return {};
-    auto* getset = reinterpret_cast<PyGetSetDescrObject*>(descriptor);
-    if (getset->d_getset->get == nullptr || !PyObject_TypeCheck(object, getset->d_type)) return {};
-    used = true;
-    return Ref::steal(getset->d_getset->get(object, getset->d_getset->closure));
+    return method;
 }
 
 }  // namespace
 
+// A get-set descriptor found on a type with generic lookup is a data
+// descriptor, which comes before any instance attribute: the lookup gives
+// what its getter gives.
 Ref getAttr(PyObject* object, PyObject* name) noexcept {
     PyTypeObject* type = Py_TYPE(object);
     if (type->tp_getattro == PyObject_GenericGetAttr) {
-        bool used;
-        Ref value = viaGetter(object, _PyType_Lookup(type, name), used);
-        if (used) return value;
+        if (PyGetSetDef* getset = getsetOf(_PyType_Lookup(type, name), type)) {
+            return Ref::steal(getset->get(object, getset->closure));
+        }
     }
     return Ref::steal(PyObject_GetAttr(object, name));
 }
@@ -104,9 +113,10 @@ Ref getAttr(PyObject* object, PyObject* name) noexcept {
 Ref getAttr(PyObject* object, const ClassAttribute& attribute) noexcept {
     PyTypeObject* type = Py_TYPE(object);
     if (type->tp_getattro == PyObject_GenericGetAttr) {
-        bool used;
-        Ref value = viaGetter(object, typeDescriptor(type, attribute), used);
-        if (used) return value;
+        PyGetSetDef* getset = isPrepared(type, attribute)
+                                  ? attribute.getset
+                                  : getsetOf(_PyType_Lookup(type, *attribute.name), type);
+        if (getset != nullptr) return Ref::steal(getset->get(object, getset->closure));
     }
     return Ref::steal(PyObject_GetAttr(object, *attribute.name));
 }
@@ -119,6 +129,8 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
     if (descriptor == nullptr || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
     Py_INCREF(descriptor);
     attribute.descriptor = descriptor;  // an earlier load's stays alive
+    attribute.method = methodOf(descriptor, type);
+    attribute.getset = getsetOf(descriptor, type);
     attribute.version = type->tp_version_tag;
     attribute.type = type;
 }

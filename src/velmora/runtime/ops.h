@@ -20,7 +20,16 @@ struct ClassAttribute {
     PyTypeObject* type;
     unsigned int version;
     PyObject* descriptor;  // owned for the life of the process
+    // What the descriptor is, when it is one of these: a built-in method, or
+    // a get-set descriptor (a data descriptor) with a getter.
+    PyMethodDef* method;
+    PyGetSetDef* getset;
 };
+
+// An attribute that nothing has prepared yet.
+[[nodiscard]] constexpr ClassAttribute classAttribute(PyObject* const* name) noexcept {
+    return {name, nullptr, 0, nullptr, nullptr, nullptr};
+}
 
 // The module global `name` (an interned string): the module dictionary first,
 // then the builtins module, else NameError. Looked up anew at every use.

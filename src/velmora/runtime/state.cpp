@@ -2,10 +2,6 @@
 
 namespace velmora::runtime {
 
-namespace {
-RuntimeState g_state;
-}  // namespace
-
-RuntimeState& state() noexcept { return g_state; }
+RuntimeState g_runtimeState;
 
 }  // namespace velmora::runtime

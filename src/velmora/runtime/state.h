@@ -52,6 +52,9 @@ struct RuntimeState {
     int codeCount = 0;
 };
 
-RuntimeState& state() noexcept;
+// Each module links its own copy (hidden visibility keeps them apart).
+extern RuntimeState g_runtimeState;
+
+inline RuntimeState& state() noexcept { return g_runtimeState; }
 
 }  // namespace velmora::runtime
