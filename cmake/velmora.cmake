@@ -30,6 +30,12 @@ else()
 endif()
 message(STATUS "velmora: interpreter ${Python2_EXECUTABLE}, debug=${VELMORA_PY_DEBUG}, suffix ${VELMORA_MODULE_SUFFIX}")
 
+include(CheckIPOSupported)
+check_ipo_supported(RESULT VELMORA_IPO OUTPUT _velmora_ipo_output LANGUAGES CXX)
+if(VELMORA_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(VELMORA_IPO OFF)
+endif()
+
 # Compile options for everything that includes the 2.7 headers.
 function(velmora_python_target target)
   target_link_libraries(${target} PUBLIC Python2::Module)
@@ -44,6 +50,11 @@ function(velmora_python_target target)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
       -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+  # The runtime's small operations sit on every hot path of the modules:
+  # link-time optimisation lets them inline across the static library.
+  if(VELMORA_IPO)
+    set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
   endif()
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
@@ -60,42 +71,45 @@ endfunction()
 # interpreter's own small-object allocator (pymalloc) is not, and it raises no
 # false reports, but it also hides a use after free of a small object from
 # ASan, which the debug interpreter's freed-memory patterns catch instead.
+# Freed blocks are filled, so that the uninstrumented interpreter reading
+# memory that our code let it free goes wrong visibly instead of silently.
 if(VELMORA_SANITIZE)
   if(WIN32)
     message(FATAL_ERROR "VELMORA_SANITIZE needs a GCC or Clang toolchain on a Unix system")
   endif()
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    set(_velmora_sanitizer_libraries libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so)
-  else()
-    set(_velmora_sanitizer_libraries libasan.so libubsan.so)
-  endif()
-  set(_velmora_preload "")
-  foreach(library IN LISTS _velmora_sanitizer_libraries)
-    execute_process(
-      COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${library}
-      OUTPUT_VARIABLE _velmora_library_path OUTPUT_STRIP_TRAILING_WHITESPACE
-      RESULT_VARIABLE _velmora_library_rc)
-    if(NOT _velmora_library_rc EQUAL 0 OR NOT IS_ABSOLUTE "${_velmora_library_path}"
-       OR NOT EXISTS "${_velmora_library_path}")
-      message(FATAL_ERROR "VELMORA_SANITIZE: ${CMAKE_CXX_COMPILER} does not know ${library}"
-        " (got '${_velmora_library_path}'); set VELMORA_SANITIZER_PRELOAD by hand")
+  if(NOT VELMORA_SANITIZER_PRELOAD)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      set(_velmora_sanitizer_libraries libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so)
+    else()
+      set(_velmora_sanitizer_libraries libasan.so libubsan.so)
     endif()
-    get_filename_component(_velmora_library_path "${_velmora_library_path}" REALPATH)
-    list(APPEND _velmora_preload "${_velmora_library_path}")
-  endforeach()
-  string(REPLACE ";" ":" _velmora_preload "${_velmora_preload}")
-  set(VELMORA_SANITIZER_PRELOAD "${_velmora_preload}" CACHE STRING
-    "Colon-separated sanitizer runtimes preloaded into the interpreter by the tests")
+    set(_velmora_preload "")
+    foreach(library IN LISTS _velmora_sanitizer_libraries)
+      execute_process(
+        COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${library}
+        OUTPUT_VARIABLE _velmora_library_path OUTPUT_STRIP_TRAILING_WHITESPACE
+        RESULT_VARIABLE _velmora_library_rc)
+      if(NOT _velmora_library_rc EQUAL 0 OR NOT IS_ABSOLUTE "${_velmora_library_path}"
+         OR NOT EXISTS "${_velmora_library_path}")
+        message(FATAL_ERROR "VELMORA_SANITIZE: ${CMAKE_CXX_COMPILER} does not know ${library}"
+          " (got '${_velmora_library_path}'); set VELMORA_SANITIZER_PRELOAD by hand")
+      endif()
+      get_filename_component(_velmora_library_path "${_velmora_library_path}" REALPATH)
+      list(APPEND _velmora_preload "${_velmora_library_path}")
+    endforeach()
+    string(REPLACE ";" ":" _velmora_preload "${_velmora_preload}")
+    set(VELMORA_SANITIZER_PRELOAD "${_velmora_preload}" CACHE STRING
+      "Colon-separated sanitizer runtimes preloaded into the interpreter by the tests" FORCE)
+  endif()
   set(VELMORA_ASAN_OPTIONS
-    "detect_leaks=0:halt_on_error=1:abort_on_error=1:allocator_may_return_null=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+    "detect_leaks=0:halt_on_error=1:abort_on_error=1:allocator_may_return_null=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:max_free_fill_size=65536:free_fill_byte=219"
     CACHE STRING "ASAN_OPTIONS of the tests of a sanitizer build")
   set(VELMORA_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1:abort_on_error=1"
     CACHE STRING "UBSAN_OPTIONS of the tests of a sanitizer build")
   set(VELMORA_TEST_ENVIRONMENT
     "LD_PRELOAD=${VELMORA_SANITIZER_PRELOAD}"
     "ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS}"
-    "UBSAN_OPTIONS=${VELMORA_UBSAN_OPTIONS}"
-    "VELMORA_SANITIZED=1")
+    "UBSAN_OPTIONS=${VELMORA_UBSAN_OPTIONS}")
   message(STATUS "velmora: sanitizer runtimes ${VELMORA_SANITIZER_PRELOAD}")
 endif()
 

@@ -277,11 +277,11 @@ const runtime::Parameters kConvertExpressionsParameters = {
     "_convertExpressions", {&g_constants.tree, &g_constants.expressions, nullptr}, 2, 2};
 
 PyObject* _convertExpressions(PyObject* /*self*/, PyObject* args, PyObject* kwds) noexcept {
-    Ref values[2];
+    runtime::Arguments values;
     if (runtime::bindArguments(args, kwds, kConvertExpressionsParameters, values) < 0) {
         return VELMORA_FAIL_NULL(kConvertExpressionsSite);
     }
-    if (convertExpressions(values[0].get(), values[1].get()) < 0) return nullptr;
+    if (convertExpressions(values[0], values[1]) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 

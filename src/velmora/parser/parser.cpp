@@ -161,11 +161,11 @@ const runtime::Parameters kTestMatchParameters = {
     "_testMatch", {&g_constants.startNode, &g_constants.pattern, nullptr}, 2, 2};
 
 PyObject* _testMatch(PyObject* /*self*/, PyObject* args, PyObject* kwds) noexcept {
-    Ref values[2];
+    runtime::Arguments values;
     if (runtime::bindArguments(args, kwds, kTestMatchParameters, values) < 0) {
         return VELMORA_FAIL_NULL(kTestMatchSite);
     }
-    const int matched = testMatch(values[0].get(), values[1].get());
+    const int matched = testMatch(values[0], values[1]);
     if (matched < 0) return nullptr;
     return PyBool_FromLong(matched);
 }
@@ -316,16 +316,16 @@ const runtime::Parameters kTransformNodeParameters = {
     "_transformNode", {&g_constants.start, &g_constants.pattern, nullptr}, 2, 2};
 
 PyObject* _transformNode(PyObject* /*self*/, PyObject* args, PyObject* kwds) noexcept {
-    Ref values[2];
+    runtime::Arguments values;
     if (runtime::bindArguments(args, kwds, kTransformNodeParameters, values) < 0) {
         return VELMORA_FAIL_NULL(kTransformNodeSite);
     }
     PyTypeObject* type = state().patternTreeType;
-    if (runtime::argumentTypeTest(values[0].get(), type, "start") < 0 ||
-        runtime::argumentTypeTest(values[1].get(), type, "pattern") < 0) {
+    if (runtime::argumentTypeTest(values[0], type, "start") < 0 ||
+        runtime::argumentTypeTest(values[1], type, "pattern") < 0) {
         return nullptr;
     }
-    Ref variable = transformNode(values[0].get(), values[1].get());
+    Ref variable = transformNode(values[0], values[1]);
     if (!variable) return VELMORA_FAIL_NULL(kTransformNodeSite);
     return variable.release();
 }
@@ -391,11 +391,11 @@ const runtime::Parameters kTransformParameters = {
     "transform", {&g_constants.tree, &g_constants.pattern, &g_constants.gotMatchFlag}, 2, 3};
 
 PyObject* transform(PyObject* /*self*/, PyObject* args, PyObject* kwds) noexcept {
-    Ref values[3];
+    runtime::Arguments values;
     if (runtime::bindArguments(args, kwds, kTransformParameters, values) < 0) {
         return VELMORA_FAIL_NULL(kTransformSite);
     }
-    return transformTree(values[0].get(), values[1].get(), values[2].get()).release();
+    return transformTree(values[0], values[1], values[2]).release();
 }
 
 // ---------------------------------------------------------------------------

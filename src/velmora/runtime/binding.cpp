@@ -49,7 +49,13 @@ Ref keyText(PyObject* key) noexcept {
     return Ref::steal(PyUnicode_AsUnicodeEscapeString(key));
 }
 
-int matchKeywords(PyObject* kwds, const Parameters& parameters, Ref* values,
+// Binds a keyword's value, held for the call.
+void bindKeyword(Arguments& bound, int index, PyObject* value) noexcept {
+    bound.held[index] = Ref::borrow(value);
+    bound.values[index] = value;
+}
+
+int matchKeywords(PyObject* kwds, const Parameters& parameters, Arguments& bound,
                   Py_ssize_t positional) noexcept {
     const int n = static_cast<int>(positional);
     Py_ssize_t pos = 0;
@@ -90,10 +96,10 @@ int matchKeywords(PyObject* kwds, const Parameters& parameters, Ref* values,
                 }
                 return -1;
             }
-            values[index] = std::move(heldValue);
+            bindKeyword(bound, index, heldValue.get());
             continue;
         }
-        values[index] = Ref::borrow(value);
+        bindKeyword(bound, index, value);
     }
     return 0;
 }
@@ -101,7 +107,7 @@ int matchKeywords(PyObject* kwds, const Parameters& parameters, Ref* values,
 }  // namespace
 
 int bindArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
-                  Ref* values) noexcept {
+                  Arguments& bound) noexcept {
     const Py_ssize_t n = PyTuple_GET_SIZE(args);
     if (kwds == nullptr) {
         if (n < parameters.required || n > parameters.total) {
@@ -112,8 +118,8 @@ int bindArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
         argumentCountError(parameters, n);
         return -1;
     }
-    for (Py_ssize_t i = 0; i < n; ++i) values[i] = Ref::borrow(PyTuple_GET_ITEM(args, i));
-    for (int i = static_cast<int>(n); i < parameters.total; ++i) values[i] = Ref::borrow(Py_None);
+    for (Py_ssize_t i = 0; i < n; ++i) bound.values[i] = PyTuple_GET_ITEM(args, i);
+    for (int i = static_cast<int>(n); i < parameters.total; ++i) bound.values[i] = Py_None;
     if (kwds == nullptr) return 0;
 
     Py_ssize_t remaining = PyDict_Size(kwds);
@@ -122,14 +128,14 @@ int bindArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
         if (!required && remaining <= 0) break;
         PyObject* value = PyDict_GetItem(kwds, nameAt(parameters, i));
         if (value != nullptr) {
-            values[i] = Ref::borrow(value);
+            bindKeyword(bound, i, value);
             --remaining;
         } else if (required) {
             argumentCountError(parameters, i);
             return -1;
         }
     }
-    if (remaining > 0) return matchKeywords(kwds, parameters, values, n);
+    if (remaining > 0) return matchKeywords(kwds, parameters, bound, n);
     return 0;
 }
 

@@ -19,12 +19,22 @@ struct Parameters {
     int total;
 };
 
-// Binds `args` and `kwds` (null when the call has no keywords) to
-// `values[0 .. total)`. Every bound value is an owned reference, so code that
-// runs during the call (a callback that clears the caller's keyword dict)
-// cannot free an argument still in use. 0, or -1 with TypeError set.
+// The values bound to the parameters of one call. A value given by position
+// is borrowed from the argument tuple, which the caller keeps for the whole
+// call and nobody can change; a value taken from the keyword dict is held by
+// a reference of its own, so code that runs during the call (a callback that
+// clears the caller's dict) cannot free an argument still in use.
+struct Arguments {
+    PyObject* values[Parameters::kMax] = {};
+    Ref held[Parameters::kMax];
+
+    PyObject* operator[](int index) const noexcept { return values[index]; }
+};
+
+// Binds `args` and `kwds` (null when the call has no keywords) to the
+// parameters. 0, or -1 with TypeError set.
 [[nodiscard]] int bindArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
-                                Ref* values) noexcept;
+                                Arguments& bound) noexcept;
 
 // The argument type test: SystemError "Missing type object" when `type` is
 // not bound, else None or an instance of `type` passes, else TypeError
