@@ -16,9 +16,10 @@ run_suite() {
     (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
 
-mkdir -p build build-dbg build-narrow
+mkdir -p build build-dbg build-asan build-narrow
 run_suite build /usr/bin/python2.7
 run_suite build-dbg /usr/bin/python2.7-dbg
+run_suite build-asan /usr/bin/python2.7 -DVELMORA_SANITIZE=ON
 
 # The target's shape: a narrow-unicode interpreter of our own (built once,
 # then reused), and a compile of every source for 64-bit Windows.
