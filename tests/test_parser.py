@@ -122,6 +122,29 @@ class TestMatchTest(unittest.TestCase):
         child.isMatch = lambda node: MatchResult(True, None)
         self.assertIs(parser._testMatch(PatternTree('s'), pattern), True)
 
+    def test_instance_dictionary_replaced_during_the_method_lookup(self):
+        # A key that collides with the method's name and whose __eq__ drops
+        # the dictionary being searched.
+        class Colliding(object):
+            def __init__(self, name, target):
+                self.name, self.target = name, target
+
+            def __hash__(self):
+                return hash(self.name)
+
+            def __eq__(self, other):
+                self.target.__dict__ = {}
+                return False
+        pattern = PatternTree('p')
+        PatternTree('c', pattern).type = 0
+        for name in ('getChildren', 'isMatch'):
+            holder = pattern if name == 'getChildren' else pattern.getChildren()[0]
+            crowded = dict(('k%d' % i, i) for i in range(8))  # a table of its own
+            crowded[Colliding(name, holder)] = 1
+            holder.__dict__ = crowded
+            del crowded
+        self.assertIs(parser._testMatch(PatternTree('s'), pattern), True)
+
     def test_start_node_equal_to_none(self):
         log = []
         self.assertIs(parser._testMatch(EqualsNone(), Pattern([Child(log, 'a')])), False)

@@ -88,9 +88,11 @@ PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int fl
         offset > 0   ? reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset)
         : offset < 0 ? _PyObject_GetDictPtr(self)
                      : nullptr;
-    if (dictionary != nullptr && *dictionary != nullptr &&
-        PyDict_GetItem(*dictionary, *attribute.name) != nullptr) {
-        return nullptr;
+    if (dictionary != nullptr && *dictionary != nullptr) {
+        // Held: a key's __eq__ can replace or clear the instance dictionary
+        // during the lookup, as in the interpreter's own attribute lookup.
+        Ref held = Ref::borrow(*dictionary);
+        if (PyDict_GetItem(held.get(), *attribute.name) != nullptr) return nullptr;
     }
     return method;
 }
