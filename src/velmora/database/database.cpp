@@ -285,10 +285,9 @@ PyObject* _convertExpressions(PyObject* /*self*/, PyObject* args, PyObject* kwds
     Py_RETURN_NONE;
 }
 
-PyMethodDef kConvertExpressionsDef = {
-    "_convertExpressions",
-    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(_convertExpressions)),
-    METH_VARARGS | METH_KEYWORDS, nullptr};
+PyMethodDef kConvertExpressionsDef = {"_convertExpressions",
+                                      runtime::keywordsFunction(_convertExpressions),
+                                      METH_VARARGS | METH_KEYWORDS, nullptr};
 
 // convert(tree, expressions) with the module global `convert`, its result
 // dropped. While that global is still our own function, the call runs its
@@ -368,16 +367,10 @@ int makeConstants() noexcept {
     return 0;
 }
 
-int setGlobal(PyObject* name, PyObject* value) noexcept {
-    return PyDict_SetItem(state().moduleDict, name, value);
-}
-
 int loadStatements() noexcept {
     const Constants& c = constants();
-    Ref os = runtime::importModule(c.os, nullptr, -1);
-    if (!os || setGlobal(c.os, os.get()) < 0) FAIL();
-    Ref htmlParserModule = runtime::importModule(c.htmlParserModule, nullptr, -1);
-    if (!htmlParserModule || setGlobal(c.htmlParserModule, htmlParserModule.get()) < 0) FAIL();
+    if (runtime::importGlobal(c.os) < 0) FAIL();
+    if (runtime::importGlobal(c.htmlParserModule) < 0) FAIL();
 
     Ref tokens = Ref::steal(PyList_New(3));
     if (!tokens) FAIL();
@@ -386,14 +379,14 @@ int loadStatements() noexcept {
         Py_INCREF(texts[i]);
         PyList_SET_ITEM(tokens.get(), i, texts[i]);
     }
-    if (setGlobal(c.wildcardTokens, tokens.get()) < 0) FAIL();
+    if (runtime::setGlobal(c.wildcardTokens, tokens.get()) < 0) FAIL();
 
     Ref module = getGlobal(c.htmlParserModule);
     if (!module) FAIL();
     Ref parserClass = getAttr(module.get(), c.htmlParserModule);
     if (!parserClass) FAIL();
     Ref parser = call0(parserClass.get());
-    if (!parser || setGlobal(c.htmlParser, parser.get()) < 0) FAIL();
+    if (!parser || runtime::setGlobal(c.htmlParser, parser.get()) < 0) FAIL();
 
     if (runtime::bindFunction(&kConvertToPatternTreeDef, c.database, c.convertToPatternTree) < 0) {
         FAIL();
@@ -402,7 +395,7 @@ int loadStatements() noexcept {
         FAIL();
     }
     Ref test = Ref::steal(PyDict_New());
-    if (!test || setGlobal(c.test, test.get()) < 0) FAIL();
+    if (!test || runtime::setGlobal(c.test, test.get()) < 0) FAIL();
     return 0;
 }
 

@@ -110,11 +110,6 @@ void prepareClassAttributes() noexcept {
     runtime::prepareClassAttribute(a.next, st.matchResultType);
 }
 
-template <typename F>
-PyCFunction keywordsFunction(F* function) noexcept {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
-}
-
 // ---------------------------------------------------------------------------
 // _testMatch
 
@@ -171,7 +166,7 @@ PyObject* _testMatch(PyObject* /*self*/, PyObject* args, PyObject* kwds) noexcep
 }
 
 char kTestMatchDoc[] = "\n    Tests to see whether we got a match or not.\n    ";
-PyMethodDef kTestMatchDef = {"_testMatch", keywordsFunction(_testMatch),
+PyMethodDef kTestMatchDef = {"_testMatch", runtime::keywordsFunction(_testMatch),
                              METH_VARARGS | METH_KEYWORDS, kTestMatchDoc};
 
 // ---------------------------------------------------------------------------
@@ -409,9 +404,9 @@ char kTransformNodeDoc[] =
     "    other elements that were a part of the match are serialized as an expression\n"
     "    list that is put into the new Variable\n    ";
 
-PyMethodDef kTransformDef = {"transform", keywordsFunction(transform), METH_VARARGS | METH_KEYWORDS,
-                             kTransformDoc};
-PyMethodDef kModuleMethods[] = {{"_transformNode", keywordsFunction(_transformNode),
+PyMethodDef kTransformDef = {"transform", runtime::keywordsFunction(transform),
+                             METH_VARARGS | METH_KEYWORDS, kTransformDoc};
+PyMethodDef kModuleMethods[] = {{"_transformNode", runtime::keywordsFunction(_transformNode),
                                  METH_VARARGS | METH_KEYWORDS, kTransformNodeDoc},
                                 {nullptr, nullptr, 0, nullptr}};
 
@@ -432,18 +427,13 @@ int makeConstants() noexcept {
     return 0;
 }
 
-int setGlobal(PyObject* name, PyObject* value) noexcept {
-    return PyDict_SetItem(state().moduleDict, name, value);
-}
-
 int loadStatements() noexcept {
     const Constants& c = constants();
-    Ref copy = runtime::importModule(c.copy, nullptr, -1);
-    if (!copy || setGlobal(c.copy, copy.get()) < 0) FAIL();
+    if (runtime::importGlobal(c.copy) < 0) FAIL();
     if (runtime::bindFunction(&kTransformDef, c.parser, c.transform) < 0) FAIL();
     if (runtime::bindFunction(&kTestMatchDef, c.parser, c.testMatch) < 0) FAIL();
     Ref test = Ref::steal(PyDict_New());
-    if (!test || setGlobal(c.test, test.get()) < 0) FAIL();
+    if (!test || runtime::setGlobal(c.test, test.get()) < 0) FAIL();
     return 0;
 }
 

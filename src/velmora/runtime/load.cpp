@@ -136,10 +136,19 @@ Ref importModule(PyObject* name, PyObject* fromList, int level) noexcept {
     return Ref::steal(PyObject_Call(import.get(), args.get(), nullptr));
 }
 
+int setGlobal(PyObject* name, PyObject* value) noexcept {
+    return PyDict_SetItem(state().moduleDict, name, value);
+}
+
+int importGlobal(PyObject* name) noexcept {
+    Ref module = importModule(name, nullptr, -1);
+    return module ? setGlobal(name, module.get()) : -1;
+}
+
 int bindFunction(PyMethodDef* method, PyObject* moduleName, PyObject* globalName) noexcept {
     Ref function = Ref::steal(PyCFunction_NewEx(method, nullptr, moduleName));
     if (!function) return -1;
-    return PyDict_SetItem(state().moduleDict, globalName, function.get());
+    return setGlobal(globalName, function.get());
 }
 
 void loadModule(const ModuleDefinition& definition) noexcept {
