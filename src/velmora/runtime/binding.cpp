@@ -106,8 +106,8 @@ int matchKeywords(PyObject* kwds, const Parameters& parameters, Arguments& bound
 
 }  // namespace
 
-int bindArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
-                  Arguments& bound) noexcept {
+int bindAnyArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
+                     Arguments& bound) noexcept {
     const Py_ssize_t n = PyTuple_GET_SIZE(args);
     if (kwds == nullptr) {
         if (n < parameters.required || n > parameters.total) {

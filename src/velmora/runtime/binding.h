@@ -31,10 +31,20 @@ struct Arguments {
     PyObject* operator[](int index) const noexcept { return values[index]; }
 };
 
+// The binding of any call that is not the plain one below.
+[[nodiscard]] int bindAnyArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
+                                   Arguments& bound) noexcept;
+
 // Binds `args` and `kwds` (null when the call has no keywords) to the
 // parameters. 0, or -1 with TypeError set.
-[[nodiscard]] int bindArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
-                                Arguments& bound) noexcept;
+[[nodiscard]] inline int bindArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
+                                       Arguments& bound) noexcept {
+    if (kwds == nullptr && PyTuple_GET_SIZE(args) == parameters.total) {
+        for (int i = 0; i < parameters.total; ++i) bound.values[i] = PyTuple_GET_ITEM(args, i);
+        return 0;
+    }
+    return bindAnyArguments(args, kwds, parameters, bound);
+}
 
 // The argument type test: SystemError "Missing type object" when `type` is
 // not bound, else None or an instance of `type` passes, else TypeError

@@ -32,18 +32,6 @@ int convertTest(PyObject* object, PyTypeObject* type) noexcept {
 
 namespace {
 
-// True when `object == None` is settled by the interpreter's default
-// comparison: the type has no rich or three-way comparison of its own, no
-// coercion, and is no old-style instance; None itself compares by identity.
-bool comparesByDefault(PyTypeObject* type) noexcept {
-    if (PyType_HasFeature(type, Py_TPFLAGS_HAVE_RICHCOMPARE) && type->tp_richcompare != nullptr) {
-        return false;
-    }
-    if (type->tp_compare != nullptr || type == &PyInstance_Type) return false;
-    const PyNumberMethods* number = type->tp_as_number;
-    return number == nullptr || number->nb_coerce == nullptr;
-}
-
 // True while `attribute` was prepared for exactly this type and the type has
 // not changed since.
 bool isPrepared(PyTypeObject* type, const ClassAttribute& attribute) noexcept {
@@ -137,9 +125,7 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
     attribute.type = type;
 }
 
-int compareWithNone(PyObject* object, int op) noexcept {
-    if (object == Py_None) return op == Py_EQ;
-    if (comparesByDefault(Py_TYPE(object))) return op == Py_NE;
+int richCompareWithNone(PyObject* object, int op) noexcept {
     Ref result = Ref::steal(PyObject_RichCompare(object, Py_None, op));
     if (!result) return -1;
     return isTrue(result.get());
