@@ -100,7 +100,7 @@ Ref getAttr(PyObject* object, PyObject* name) noexcept {
     return Ref::steal(PyObject_GetAttr(object, name));
 }
 
-Ref getAttr(PyObject* object, const ClassAttribute& attribute) noexcept {
+Ref getAttrAny(PyObject* object, const ClassAttribute& attribute) noexcept {
     PyTypeObject* type = Py_TYPE(object);
     if (type->tp_getattro == PyObject_GenericGetAttr) {
         PyGetSetDef* getset = isPrepared(type, attribute)
@@ -203,20 +203,20 @@ Ref call1(PyObject* callable, PyObject* a) noexcept {
     return Ref::steal(PyObject_Call(callable, args.get(), nullptr));
 }
 
-Ref callMethod0(PyObject* self, const ClassAttribute& attribute) noexcept {
+Ref callMethodAny0(PyObject* self, const ClassAttribute& attribute) noexcept {
     if (PyMethodDef* method = plainMethod(self, attribute, METH_NOARGS)) {
         return asCall(Ref(), [&]() noexcept { return Ref::steal(method->ml_meth(self, nullptr)); });
     }
-    Ref bound = getAttr(self, attribute);
+    Ref bound = getAttrAny(self, attribute);
     if (!bound) return {};
     return call0(bound.get());
 }
 
-Ref callMethod1(PyObject* self, const ClassAttribute& attribute, PyObject* arg) noexcept {
+Ref callMethodAny1(PyObject* self, const ClassAttribute& attribute, PyObject* arg) noexcept {
     if (PyMethodDef* method = plainMethod(self, attribute, METH_O)) {
         return asCall(Ref(), [&]() noexcept { return Ref::steal(method->ml_meth(self, arg)); });
     }
-    Ref bound = getAttr(self, attribute);
+    Ref bound = getAttrAny(self, attribute);
     if (!bound) return {};
     return call1(bound.get(), arg);
 }

@@ -104,18 +104,6 @@ struct ClassAttribute {
 // built-in method of the type (generic attribute lookup, a method descriptor
 // found on the type, no instance attribute of that name), the method is
 // called without making the bound method object first.
-[[nodiscard]] Ref callMethod0(PyObject* self, const ClassAttribute& method) noexcept;
-[[nodiscard]] Ref callMethod1(PyObject* self, const ClassAttribute& method, PyObject* arg) noexcept;
-
-// True when `function` is the built-in function made from `method` with no
-// bound object: a module global that still holds one of our own functions,
-// which its caller may then run directly.
-[[nodiscard]] inline bool isOwnFunction(PyObject* function, const PyMethodDef* method) noexcept {
-    return PyCFunction_Check(function) &&
-           reinterpret_cast<PyCFunctionObject*>(function)->m_ml == method &&
-           reinterpret_cast<PyCFunctionObject*>(function)->m_self == nullptr;
-}
-
 // Runs `body` as the generic call protocol runs a call, under the
 // interpreter's recursion limit; `failure` when the limit is reached.
 template <typename Result, typename Body>
@@ -124,6 +112,68 @@ template <typename Result, typename Body>
     Result result = body();
     Py_LeaveRecursiveCall();
     return result;
+}
+
+[[nodiscard]] Ref callMethodAny0(PyObject* self, const ClassAttribute& method) noexcept;
+[[nodiscard]] Ref callMethodAny1(PyObject* self, const ClassAttribute& method,
+                                 PyObject* arg) noexcept;
+[[nodiscard]] Ref getAttrAny(PyObject* object, const ClassAttribute& attribute) noexcept;
+
+// True while `attribute` was prepared for exactly the type of `object` and
+// that type has not changed since.
+[[nodiscard]] inline bool isPreparedFor(PyObject* object,
+                                        const ClassAttribute& attribute) noexcept {
+    PyTypeObject* type = Py_TYPE(object);
+    return type == attribute.type && PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) &&
+           type->tp_version_tag == attribute.version &&
+           type->tp_getattro == PyObject_GenericGetAttr;
+}
+
+// The prepared built-in method for self.name when nothing can shadow it: the
+// object has no instance dictionary yet. Null sends the call the long way.
+[[nodiscard]] inline PyMethodDef* preparedMethod(PyObject* self, const ClassAttribute& attribute,
+                                                 int flags) noexcept {
+    if (!isPreparedFor(self, attribute)) return nullptr;
+    PyMethodDef* method = attribute.method;
+    if (method == nullptr || (method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
+    const Py_ssize_t offset = Py_TYPE(self)->tp_dictoffset;
+    if (offset < 0) return nullptr;
+    if (offset > 0 && *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset)) {
+        return nullptr;
+    }
+    return method;
+}
+
+[[nodiscard]] inline Ref callMethod0(PyObject* self, const ClassAttribute& method) noexcept {
+    if (PyMethodDef* plain = preparedMethod(self, method, METH_NOARGS)) {
+        return asCall(Ref(), [&]() noexcept { return Ref::steal(plain->ml_meth(self, nullptr)); });
+    }
+    return callMethodAny0(self, method);
+}
+
+[[nodiscard]] inline Ref callMethod1(PyObject* self, const ClassAttribute& method,
+                                     PyObject* arg) noexcept {
+    if (PyMethodDef* plain = preparedMethod(self, method, METH_O)) {
+        return asCall(Ref(), [&]() noexcept { return Ref::steal(plain->ml_meth(self, arg)); });
+    }
+    return callMethodAny1(self, method, arg);
+}
+
+// getattr(object, name) through a prepared class attribute.
+[[nodiscard]] inline Ref getAttr(PyObject* object, const ClassAttribute& attribute) noexcept {
+    if (attribute.getset != nullptr && isPreparedFor(object, attribute)) {
+        return Ref::steal(attribute.getset->get(object, attribute.getset->closure));
+    }
+    return getAttrAny(object, attribute);
+}
+
+// True when `function` is the built-in function made from `method` with no
+// bound object: a module global that still holds one of our own functions,
+// which its caller may then run directly.
+[[nodiscard]] inline bool isOwnFunction(PyObject* function, const PyMethodDef* method) noexcept {
+    return PyCFunction_Check(function) &&
+           reinterpret_cast<PyCFunctionObject*>(function)->m_ml == method &&
+           reinterpret_cast<PyCFunctionObject*>(function)->m_self == nullptr;
 }
 
 // getattr(object, name), as a new reference. When the type uses generic
@@ -135,9 +185,6 @@ template <typename Result, typename Body>
 // Fills `attribute` for `type` when the class takes part in the
 // interpreter's attribute cache; otherwise it stays unprepared.
 void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexcept;
-
-// getattr(object, name) through a prepared class attribute.
-[[nodiscard]] Ref getAttr(PyObject* object, const ClassAttribute& attribute) noexcept;
 
 // object[key], as a new reference.
 [[nodiscard]] inline Ref getItem(PyObject* object, PyObject* key) noexcept {
