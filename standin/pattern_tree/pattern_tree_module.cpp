@@ -1177,37 +1177,47 @@ int GatherResult_init(PyObject* self, PyObject* args, PyObject* kwds) {
     return 0;
 }
 
-int GatherResult_traverse(PyObject* self, visitproc visit, void* arg) {
-    auto* result = reinterpret_cast<GatherResultObject*>(self);
-    Py_VISIT(result->nextNode);
-    Py_VISIT(result->gatheredNodes);
-    Py_VISIT(result->consumedNodes);
+// GatherResult and MatchResult are nothing but object words after the header:
+// `Words` of them, visited, cleared and released alike. The count is the
+// class's own, so a Python subclass's extra slots are left to the subclass.
+PyObject** resultWords(PyObject* self) noexcept {
+    return reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + sizeof(PyObject));
+}
+
+template <size_t Words>
+int Result_traverse(PyObject* self, visitproc visit, void* arg) {
+    PyObject** words = resultWords(self);
+    for (size_t i = 0; i < Words; ++i) Py_VISIT(words[i]);
     return 0;
 }
 
-int GatherResult_clear(PyObject* self) {
-    auto* result = reinterpret_cast<GatherResultObject*>(self);
-    clearWord(&result->nextNode);
-    clearWord(&result->gatheredNodes);
-    clearWord(&result->consumedNodes);
+template <size_t Words>
+int Result_clear(PyObject* self) {
+    PyObject** words = resultWords(self);
+    for (size_t i = 0; i < Words; ++i) clearWord(&words[i]);
     return 0;
 }
 
-void GatherResult_free(PyObject* self) {
-    auto* result = reinterpret_cast<GatherResultObject*>(self);
-    Py_CLEAR(result->nextNode);
-    Py_CLEAR(result->gatheredNodes);
-    Py_CLEAR(result->consumedNodes);
+template <size_t Words>
+void Result_free(PyObject* self) {
+    PyObject** words = resultWords(self);
+    for (size_t i = 0; i < Words; ++i) Py_CLEAR(words[i]);
     Py_TYPE(self)->tp_free(self);
 }
 
 // The trashcan bounds the C stack when freeing long chains of objects.
-void GatherResult_dealloc(PyObject* self) {
+template <size_t Words>
+void Result_dealloc(PyObject* self) {
     PyObject_GC_UnTrack(self);
     Py_TRASHCAN_SAFE_BEGIN(self);
-    GatherResult_free(self);
+    Result_free<Words>(self);
     Py_TRASHCAN_SAFE_END(self);
 }
+
+constexpr size_t kGatherResultWords = 3;
+constexpr size_t kMatchResultWords = 2;
+static_assert(sizeof(GatherResultObject) == sizeof(PyObject) + kGatherResultWords * sizeof(void*));
+static_assert(sizeof(MatchResultObject) == sizeof(PyObject) + kMatchResultWords * sizeof(void*));
 
 PyGetSetDef gatherResultGetSets[] = {
     {const_cast<char*>("nextNode"), getWord, setWord,
@@ -1248,35 +1258,6 @@ int MatchResult_init(PyObject* self, PyObject* args, PyObject* kwds) {
     storeWord(&result->match, matchRef.get());
     storeWord(&result->next, nextRef.get());
     return 0;
-}
-
-int MatchResult_traverse(PyObject* self, visitproc visit, void* arg) {
-    auto* result = reinterpret_cast<MatchResultObject*>(self);
-    Py_VISIT(result->match);
-    Py_VISIT(result->next);
-    return 0;
-}
-
-int MatchResult_clear(PyObject* self) {
-    auto* result = reinterpret_cast<MatchResultObject*>(self);
-    clearWord(&result->match);
-    clearWord(&result->next);
-    return 0;
-}
-
-void MatchResult_free(PyObject* self) {
-    auto* result = reinterpret_cast<MatchResultObject*>(self);
-    Py_CLEAR(result->match);
-    Py_CLEAR(result->next);
-    Py_TYPE(self)->tp_free(self);
-}
-
-// The trashcan bounds the C stack when freeing long chains of objects.
-void MatchResult_dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    Py_TRASHCAN_SAFE_BEGIN(self);
-    MatchResult_free(self);
-    Py_TRASHCAN_SAFE_END(self);
 }
 
 PyGetSetDef matchResultGetSets[] = {
@@ -1330,18 +1311,18 @@ void prepareTypes() {
                    "GatherResult(nextNode=None, gatheredNodes=None, consumedNodes=None)");
     GatherResultType.tp_new = GatherResult_new;
     GatherResultType.tp_init = GatherResult_init;
-    GatherResultType.tp_traverse = GatherResult_traverse;
-    GatherResultType.tp_clear = GatherResult_clear;
-    GatherResultType.tp_dealloc = GatherResult_dealloc;
+    GatherResultType.tp_traverse = Result_traverse<kGatherResultWords>;
+    GatherResultType.tp_clear = Result_clear<kGatherResultWords>;
+    GatherResultType.tp_dealloc = Result_dealloc<kGatherResultWords>;
     GatherResultType.tp_getset = gatherResultGetSets;
 
     initTypeHeader(&MatchResultType, "velmora.pattern_tree.MatchResult", sizeof(MatchResultObject),
                    "MatchResult(match=False, next=None)");
     MatchResultType.tp_new = MatchResult_new;
     MatchResultType.tp_init = MatchResult_init;
-    MatchResultType.tp_traverse = MatchResult_traverse;
-    MatchResultType.tp_clear = MatchResult_clear;
-    MatchResultType.tp_dealloc = MatchResult_dealloc;
+    MatchResultType.tp_traverse = Result_traverse<kMatchResultWords>;
+    MatchResultType.tp_clear = Result_clear<kMatchResultWords>;
+    MatchResultType.tp_dealloc = Result_dealloc<kMatchResultWords>;
     MatchResultType.tp_getset = matchResultGetSets;
 
     methodTable.getNext = entryGetNext;
