@@ -504,33 +504,30 @@ def callgrind_table(selected, figures):
             fmt_count(e['baseline']['rest_per_op']),
             fmt_count(e['baseline']['standin_inclusive_per_op']), e['rest_ratio']))
     lines.append('')
-    lines.append('Share of the instructions by object file (exclusive cost)')
-    header = '%-15s %-8s %11s %10s %15s %12s %6s %6s' % (
-        'workload', 'impl', 'database.so', 'parser.so', 'pattern_tree.so', 'interpreter',
-        'libc', 'other')
-    lines += [header, '-' * len(header)]
+    lines += object_table('Share of the instructions by object file (exclusive cost)',
+                          selected, figures, 'shares', lambda v: '%.1f%%' % (100 * v))
+    lines += object_table('Ir per operation by object file, native vs baseline',
+                          selected, figures, 'objects_per_op', fmt_count)
+    return lines
+
+
+OBJECT_COLUMNS = [('database.so', 11), ('parser.so', 10), ('pattern_tree.so', 15),
+                  ('interpreter', 12), ('libc', 8), ('other', 8)]
+
+
+def object_table(title, selected, figures, key, cell):
+    """One row per workload and implementation, one column per object file,
+    each cell `cell(value)` of that implementation's figures[key]."""
+    def row(first, impl, cells):
+        return '%-15s %-8s ' % (first, impl) + ' '.join(
+            '%*s' % (width, text) for (name, width), text in zip(OBJECT_COLUMNS, cells))
+    header = row('workload', 'impl', [name for name, _ in OBJECT_COLUMNS])
+    lines = ['', title, header, '-' * len(header)]
     for workload in selected:
-        e = figures[workload.name]
         for impl in IMPLEMENTATIONS:
-            s = e[impl]['shares']
-            lines.append('%-15s %-8s %10.1f%% %9.1f%% %14.1f%% %11.1f%% %5.1f%% %5.1f%%' % (
-                workload.name if impl == 'native' else '', impl, 100 * s['database.so'],
-                100 * s['parser.so'], 100 * s['pattern_tree.so'], 100 * s['interpreter'],
-                100 * s['libc'], 100 * s['other']))
-    lines.append('')
-    lines.append('Ir per operation by object file, native vs baseline')
-    header = '%-15s %-8s %11s %10s %15s %12s %8s %8s' % (
-        'workload', 'impl', 'database.so', 'parser.so', 'pattern_tree.so', 'interpreter',
-        'libc', 'other')
-    lines += [header, '-' * len(header)]
-    for workload in selected:
-        e = figures[workload.name]
-        for impl in IMPLEMENTATIONS:
-            o = e[impl]['objects_per_op']
-            lines.append('%-15s %-8s %11s %10s %15s %12s %8s %8s' % (
-                workload.name if impl == 'native' else '', impl, fmt_count(o['database.so']),
-                fmt_count(o['parser.so']), fmt_count(o['pattern_tree.so']),
-                fmt_count(o['interpreter']), fmt_count(o['libc']), fmt_count(o['other'])))
+            values = figures[workload.name][impl][key]
+            lines.append(row(workload.name if impl == 'native' else '', impl,
+                             [cell(values[name]) for name, _ in OBJECT_COLUMNS]))
     return lines
 
 
