@@ -506,6 +506,7 @@ def callgrind_table(selected, figures):
     lines.append('')
     lines += object_table('Share of the instructions by object file (exclusive cost)',
                           selected, figures, 'shares', lambda v: '%.1f%%' % (100 * v))
+    lines.append('')
     lines += object_table('Ir per operation by object file, native vs baseline',
                           selected, figures, 'objects_per_op', fmt_count)
     return lines
@@ -522,7 +523,7 @@ def object_table(title, selected, figures, key, cell):
         return '%-15s %-8s ' % (first, impl) + ' '.join(
             '%*s' % (width, text) for (name, width), text in zip(OBJECT_COLUMNS, cells))
     header = row('workload', 'impl', [name for name, _ in OBJECT_COLUMNS])
-    lines = ['', title, header, '-' * len(header)]
+    lines = [title, header, '-' * len(header)]
     for workload in selected:
         for impl in IMPLEMENTATIONS:
             values = figures[workload.name][impl][key]
