@@ -32,13 +32,6 @@ int convertTest(PyObject* object, PyTypeObject* type) noexcept {
 
 namespace {
 
-// True while `attribute` was prepared for exactly this type and the type has
-// not changed since.
-bool isPrepared(PyTypeObject* type, const ClassAttribute& attribute) noexcept {
-    return type == attribute.type && PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) &&
-           type->tp_version_tag == attribute.version;
-}
-
 // The built-in method of a method descriptor found on `type`, or null.
 PyMethodDef* methodOf(PyObject* descriptor, PyTypeObject* type) noexcept {
     PyTypeObject* descriptorType = state().methodDescriptorType;
@@ -66,7 +59,7 @@ PyGetSetDef* getsetOf(PyObject* descriptor, PyTypeObject* type) noexcept {
 PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int flags) noexcept {
     PyTypeObject* type = Py_TYPE(self);
     if (type->tp_getattro != PyObject_GenericGetAttr) return nullptr;
-    PyMethodDef* method = isPrepared(type, attribute)
+    PyMethodDef* method = isPreparedFor(self, attribute)
                               ? attribute.method
                               : methodOf(_PyType_Lookup(type, *attribute.name), type);
     if (method == nullptr || (method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
@@ -98,17 +91,6 @@ Ref getAttr(PyObject* object, PyObject* name) noexcept {
         }
     }
     return Ref::steal(PyObject_GetAttr(object, name));
-}
-
-Ref getAttrAny(PyObject* object, const ClassAttribute& attribute) noexcept {
-    PyTypeObject* type = Py_TYPE(object);
-    if (type->tp_getattro == PyObject_GenericGetAttr) {
-        PyGetSetDef* getset = isPrepared(type, attribute)
-                                  ? attribute.getset
-                                  : getsetOf(_PyType_Lookup(type, *attribute.name), type);
-        if (getset != nullptr) return Ref::steal(getset->get(object, getset->closure));
-    }
-    return Ref::steal(PyObject_GetAttr(object, *attribute.name));
 }
 
 void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexcept {
@@ -203,22 +185,13 @@ Ref call1(PyObject* callable, PyObject* a) noexcept {
     return Ref::steal(PyObject_Call(callable, args.get(), nullptr));
 }
 
-Ref callMethodAny0(PyObject* self, const ClassAttribute& attribute) noexcept {
-    if (PyMethodDef* method = plainMethod(self, attribute, METH_NOARGS)) {
-        return asCall(Ref(), [&]() noexcept { return Ref::steal(method->ml_meth(self, nullptr)); });
-    }
-    Ref bound = getAttrAny(self, attribute);
-    if (!bound) return {};
-    return call0(bound.get());
-}
-
-Ref callMethodAny1(PyObject* self, const ClassAttribute& attribute, PyObject* arg) noexcept {
-    if (PyMethodDef* method = plainMethod(self, attribute, METH_O)) {
+Ref callMethodAny(PyObject* self, const ClassAttribute& attribute, PyObject* arg) noexcept {
+    if (PyMethodDef* method = plainMethod(self, attribute, arg == nullptr ? METH_NOARGS : METH_O)) {
         return asCall(Ref(), [&]() noexcept { return Ref::steal(method->ml_meth(self, arg)); });
     }
-    Ref bound = getAttrAny(self, attribute);
+    Ref bound = Ref::steal(PyObject_GetAttr(self, *attribute.name));
     if (!bound) return {};
-    return call1(bound.get(), arg);
+    return arg == nullptr ? call0(bound.get()) : call1(bound.get(), arg);
 }
 
 Ref call2(PyObject* callable, PyObject* a, PyObject* b) noexcept {

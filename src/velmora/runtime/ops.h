@@ -114,10 +114,16 @@ template <typename Result, typename Body>
     return result;
 }
 
-[[nodiscard]] Ref callMethodAny0(PyObject* self, const ClassAttribute& method) noexcept;
-[[nodiscard]] Ref callMethodAny1(PyObject* self, const ClassAttribute& method,
-                                 PyObject* arg) noexcept;
-[[nodiscard]] Ref getAttrAny(PyObject* object, const ClassAttribute& attribute) noexcept;
+// getattr(object, name), as a new reference. When the type uses generic
+// attribute lookup and the attribute is a get-set descriptor of the type (a
+// data descriptor, which comes before any instance attribute), its getter is
+// called straight away, as the lookup would call it.
+[[nodiscard]] Ref getAttr(PyObject* object, PyObject* name) noexcept;
+
+// self.name() (arg null) or self.name(arg), when the prepared way below does
+// not apply.
+[[nodiscard]] Ref callMethodAny(PyObject* self, const ClassAttribute& method,
+                                PyObject* arg) noexcept;
 
 // True while `attribute` was prepared for exactly the type of `object` and
 // that type has not changed since.
@@ -148,7 +154,7 @@ template <typename Result, typename Body>
     if (PyMethodDef* plain = preparedMethod(self, method, METH_NOARGS)) {
         return asCall(Ref(), [&]() noexcept { return Ref::steal(plain->ml_meth(self, nullptr)); });
     }
-    return callMethodAny0(self, method);
+    return callMethodAny(self, method, nullptr);
 }
 
 [[nodiscard]] inline Ref callMethod1(PyObject* self, const ClassAttribute& method,
@@ -156,7 +162,7 @@ template <typename Result, typename Body>
     if (PyMethodDef* plain = preparedMethod(self, method, METH_O)) {
         return asCall(Ref(), [&]() noexcept { return Ref::steal(plain->ml_meth(self, arg)); });
     }
-    return callMethodAny1(self, method, arg);
+    return callMethodAny(self, method, arg);
 }
 
 // getattr(object, name) through a prepared class attribute.
@@ -164,7 +170,7 @@ template <typename Result, typename Body>
     if (attribute.getset != nullptr && isPreparedFor(object, attribute)) {
         return Ref::steal(attribute.getset->get(object, attribute.getset->closure));
     }
-    return getAttrAny(object, attribute);
+    return getAttr(object, *attribute.name);
 }
 
 // True when `function` is the built-in function made from `method` with no
@@ -175,12 +181,6 @@ template <typename Result, typename Body>
            reinterpret_cast<PyCFunctionObject*>(function)->m_ml == method &&
            reinterpret_cast<PyCFunctionObject*>(function)->m_self == nullptr;
 }
-
-// getattr(object, name), as a new reference. When the type uses generic
-// attribute lookup and the attribute is a get-set descriptor of the type (a
-// data descriptor, which comes before any instance attribute), its getter is
-// called straight away, as the lookup would call it.
-[[nodiscard]] Ref getAttr(PyObject* object, PyObject* name) noexcept;
 
 // Fills `attribute` for `type` when the class takes part in the
 // interpreter's attribute cache; otherwise it stays unprepared.
