@@ -316,16 +316,6 @@ def build_tree(shape, parent=None):
     return node
 
 
-def tree_nodes(root):
-    count = 0
-    stack = [root]
-    while stack:
-        node = stack.pop()
-        count += 1
-        stack.extend(node.getChildren())
-    return count
-
-
 # ---------------------------------------------------------------------------
 # Structural dump, for the equality check
 

@@ -102,9 +102,9 @@ const ClassAttributes& attributes() noexcept { return g_attributes; }
 void prepareClassAttributes() noexcept {
     const runtime::RuntimeState& st = state();
     ClassAttributes& a = g_attributes;
-    for (runtime::ClassAttribute* tree :
+    for (runtime::ClassAttribute* method :
          {&a.disconnect, &a.gather, &a.getChildren, &a.getNext, &a.isMatch, &a.parent}) {
-        runtime::prepareClassAttribute(*tree, st.patternTreeType);
+        runtime::prepareClassAttribute(*method, st.patternTreeType);
     }
     runtime::prepareClassAttribute(a.match, st.matchResultType);
     runtime::prepareClassAttribute(a.next, st.matchResultType);
