@@ -629,34 +629,56 @@ Ref firstChildOf(PatternTreeObject* node) noexcept {
     return Ref::borrow(PyList_GET_SIZE(list) > 0 ? PyList_GET_ITEM(list, 0) : Py_None);
 }
 
-int matchElement(PatternTreeObject* pattern, PatternTreeObject* node) noexcept {
-    if (node->nodeType != 2) return 0;
-    const int equal = valuesEqual(pattern, node);
-    if (equal <= 0) return equal;
+// Asks the pattern children of `pattern`, in order, about the children of
+// `node`, starting at its first child: `entry` is called on each pattern child
+// with the current node (under the recursion limit) and must give a `type`
+// instance; `take(result, next)` reads that result, sets `next` to where the
+// following child goes on, and returns 1 to go on, 0 to stop, or -1. The walk
+// gives what `take` last returned (1 when every child went on) and leaves
+// `current` at the node after the last child.
+template <typename Take>
+int walkPatternChildren(PatternTreeObject* pattern, PatternTreeObject* node,
+                        PyObject* (*entry)(PatternTreeObject*, PyObject*, int), PyTypeObject* type,
+                        const char* what, Ref& current, Take take) noexcept {
     Ref children = patternChildren(pattern);
     if (!children) return -1;
-    Ref current = firstChildOf(node);
+    current = firstChildOf(node);
     if (!current) return -1;
     const Py_ssize_t size = PyTuple_GET_SIZE(children.get());
     for (Py_ssize_t i = 0; i < size; ++i) {
         PatternTreeObject* child = asNode(PyTuple_GET_ITEM(children.get(), i));
-        if (Py_EnterRecursiveCall(const_cast<char*>(" while matching a pattern"))) return -1;
-        Ref result = Ref::steal(entryIsMatch(child, current.get(), 0));
+        if (Py_EnterRecursiveCall(const_cast<char*>(" while walking a pattern"))) return -1;
+        Ref result = Ref::steal(entry(child, current.get(), 0));
         Py_LeaveRecursiveCall();
         if (!result) return -1;
-        if (!PyObject_TypeCheck(result.get(), &MatchResultType)) {
-            PyErr_Format(PyExc_TypeError, "isMatch() returned %.200s, not a MatchResult",
-                         Py_TYPE(result.get())->tp_name);
+        if (!PyObject_TypeCheck(result.get(), type)) {
+            PyErr_Format(PyExc_TypeError, "%s() returned %.200s, not a %s", what,
+                         Py_TYPE(result.get())->tp_name, type->tp_name);
             return -1;
         }
-        auto* match = reinterpret_cast<MatchResultObject*>(result.get());
-        Ref flag = Ref::borrow(orNone(match->match));
-        Ref next = Ref::borrow(orNone(match->next));
+        Ref next;
+        const int step = take(result.get(), next);
         result = Ref();
-        const int truth = PyObject_IsTrue(flag.get());
-        if (truth <= 0) return truth;
+        if (step <= 0) return step;
         current = std::move(next);
     }
+    return 1;
+}
+
+int matchElement(PatternTreeObject* pattern, PatternTreeObject* node) noexcept {
+    if (node->nodeType != 2) return 0;
+    const int equal = valuesEqual(pattern, node);
+    if (equal <= 0) return equal;
+    Ref current;
+    const int walked = walkPatternChildren(pattern, node, entryIsMatch, &MatchResultType, "isMatch",
+                                           current, [](PyObject* result, Ref& next) noexcept {
+                                               auto* match =
+                                                   reinterpret_cast<MatchResultObject*>(result);
+                                               Ref flag = Ref::borrow(orNone(match->match));
+                                               next = Ref::borrow(orNone(match->next));
+                                               return PyObject_IsTrue(flag.get());
+                                           });
+    if (walked <= 0) return walked;
     return current.get() == Py_None ? 1 : 0;
 }
 
@@ -703,30 +725,16 @@ int extendList(PyObject* list, PyObject* iterable) noexcept {
 
 int gatherElement(PatternTreeObject* pattern, PatternTreeObject* node,
                   PyObject* gathered) noexcept {
-    Ref children = patternChildren(pattern);
-    if (!children) return -1;
-    Ref current = firstChildOf(node);
-    if (!current) return -1;
-    const Py_ssize_t size = PyTuple_GET_SIZE(children.get());
-    for (Py_ssize_t i = 0; i < size; ++i) {
-        PatternTreeObject* child = asNode(PyTuple_GET_ITEM(children.get(), i));
-        if (Py_EnterRecursiveCall(const_cast<char*>(" while gathering a pattern"))) return -1;
-        Ref result = Ref::steal(entryGather(child, current.get(), 0));
-        Py_LeaveRecursiveCall();
-        if (!result) return -1;
-        if (!PyObject_TypeCheck(result.get(), &GatherResultType)) {
-            PyErr_Format(PyExc_TypeError, "gather() returned %.200s, not a GatherResult",
-                         Py_TYPE(result.get())->tp_name);
-            return -1;
-        }
-        auto* part = reinterpret_cast<GatherResultObject*>(result.get());
-        Ref nodes = Ref::borrow(orNone(part->gatheredNodes));
-        Ref next = Ref::borrow(orNone(part->nextNode));
-        result = Ref();
-        if (extendList(gathered, nodes.get()) < 0) return -1;
-        current = std::move(next);
-    }
-    return 0;
+    Ref current;
+    const int walked =
+        walkPatternChildren(pattern, node, entryGather, &GatherResultType, "gather", current,
+                            [gathered](PyObject* result, Ref& next) noexcept {
+                                auto* part = reinterpret_cast<GatherResultObject*>(result);
+                                Ref nodes = Ref::borrow(orNone(part->gatheredNodes));
+                                next = Ref::borrow(orNone(part->nextNode));
+                                return extendList(gathered, nodes.get()) < 0 ? -1 : 1;
+                            });
+    return walked < 0 ? -1 : 0;
 }
 
 PyObject* nativeGather(PatternTreeObject* self, PyObject* node) noexcept {
