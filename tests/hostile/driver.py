@@ -526,18 +526,28 @@ def hostile_iter(items):
     def walk():
         i = 0
         while i < len(items):
-            tick()
-            if bad():
-                r = rng().random()
-                if r < 0.4:
-                    mutate()
-                elif r < 0.7:
-                    raise rng().choice(RAISABLE)('hostile iteration')
-                elif r < 0.8:
-                    reenter()
+            misbehave('hostile iteration', 0.4, 0.7, 0.8)
             yield items[i]
             i += 1
     return walk()
+
+
+def misbehave(what, mutate_below, raise_below, reenter_below):
+    """Costs budget and, when this step is a bad one, draws once: below
+    `mutate_below` it mutates the world, below `raise_below` it raises `what`,
+    below `reenter_below` it re-enters the modules. Gives the draw, or None on
+    a good step."""
+    tick()
+    if not bad():
+        return None
+    r = rng().random()
+    if r < mutate_below:
+        mutate()
+    elif r < raise_below:
+        raise rng().choice(RAISABLE)(what)
+    elif r < reenter_below:
+        reenter()
+    return r
 
 
 DUCK_METHODS = ('getChildren', 'isMatch', 'gather', 'getNext', 'disconnect', 'unescape',
@@ -548,17 +558,9 @@ def hostile_function(name):
     """A callable standing in for method `name`: it answers like the real one
     or oddly, and may mutate or re-enter first."""
     def method(*args):
-        tick()
-        if bad():
-            r = rng().random()
-            if r < 0.3:
-                mutate()
-            elif r < 0.5:
-                raise rng().choice(RAISABLE)('hostile %s' % name)
-            elif r < 0.6:
-                reenter()
-            elif r < 0.8:
-                return junk(2)
+        r = misbehave('hostile %s' % name, 0.3, 0.5, 0.6)
+        if r is not None and 0.6 <= r < 0.8:
+            return junk(2)
         return duck_answer(name, args)
     return method
 
