@@ -27,8 +27,8 @@ mirror_uri() {
 # Makes sure the Debian 11 key is on the machine.
 ensure_bullseye_keyring() {
     if [ ! -f "$BULLSEYE_KEYRING" ]; then
-        apt-get update
-        apt-get install -y debian-archive-keyring
+        apt-get -o DPkg::Lock::Timeout=600 update
+        apt-get -o DPkg::Lock::Timeout=600 install -y debian-archive-keyring
     fi
 }
 
@@ -50,6 +50,6 @@ apt_install_missing() {
         echo "missing packages ${want[*]}: run as root to install them" >&2
         return 1
     fi
-    DEBIAN_FRONTEND=noninteractive apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${want[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${want[@]}"
 }

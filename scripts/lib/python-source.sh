@@ -54,7 +54,7 @@ Signed-By: $BULLSEYE_KEYRING"
         printf '%s\n' "$want" > "$VELMORA_SRC_LIST"
     fi
     # Refresh the index of that entry alone, keeping every other list.
-    apt-get update -o Dir::Etc::SourceList="$VELMORA_SRC_LIST" \
+    apt-get -o DPkg::Lock::Timeout=600 update -o Dir::Etc::SourceList="$VELMORA_SRC_LIST" \
         -o Dir::Etc::SourceParts=- -o APT::Get::List-Cleanup=0 >&2
 
     mkdir -p "$cache"
