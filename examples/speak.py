@@ -113,6 +113,14 @@ def describe(node, depth=0):
     return lines
 
 
+def argument_encoding():
+    # Windows hands a program its arguments in the ANSI code page, whatever
+    # the console's; elsewhere they come in the terminal's encoding.
+    if sys.platform == 'win32':
+        return 'mbcs'
+    return sys.stdin.encoding or 'utf-8'
+
+
 def main(argv):
     arguments = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     arguments.add_argument('mathml', nargs='?', help='the MathML text')
@@ -126,7 +134,7 @@ def main(argv):
         with io.open(options.file, encoding='utf-8') as source:
             text = source.read()
     else:
-        text = options.mathml.decode(sys.stdin.encoding or 'utf-8') \
+        text = options.mathml.decode(argument_encoding()) \
             if isinstance(options.mathml, str) else options.mathml
     try:
         tree = expression_tree(text)

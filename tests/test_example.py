@@ -14,8 +14,10 @@ import speak  # noqa: E402
 
 
 def run(*args):
+    # Universal newlines: the example ends its lines as the system does.
     child = subprocess.Popen([sys.executable, os.path.join(EXAMPLES, 'speak.py')] + list(args),
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             universal_newlines=True)
     out, err = child.communicate()
     return child.returncode, out.decode('utf-8'), err
 

@@ -41,18 +41,18 @@ Cases are deterministic as long as PYTHONHASHSEED is unset (the default).
 
 from __future__ import print_function
 
+import Queue
 import __builtin__
 import argparse
 import array
 import ctypes
-import errno
 import gc
 import os
 import random
-import select
 import signal
 import subprocess
 import sys
+import threading
 import time
 import traceback
 import warnings
@@ -1845,7 +1845,7 @@ def case_growth(seed, index, runs=3):
 
 
 # ---------------------------------------------------------------------------
-# The worker: runs cases and reports each on a pipe.
+# The worker: runs cases and reports each on its standard output.
 
 class Reporter(object):
     def __init__(self, fd):
@@ -1860,8 +1860,20 @@ class Reporter(object):
             line = line[written:]
 
 
+def report_channel():
+    """The worker's standard output, taken for its reports; whatever else
+    writes there goes to standard error instead. Binary, so that Windows
+    leaves the line ends as they are."""
+    fd = os.dup(1)
+    os.dup2(2, 1)
+    if sys.platform == 'win32':
+        import msvcrt
+        msvcrt.setmode(fd, os.O_BINARY)
+    return fd
+
+
 def run_worker(options):
-    report = Reporter(options.report_fd)
+    report = Reporter(report_channel())
     deadline = time.time() + options.time_limit if options.time_limit else None
     start, stop = options.start, options.start + options.cases
     leak_check = options.leak_check
@@ -1936,11 +1948,48 @@ def blame_refs(report, seed, indices, growth):
 # The supervisor: starts workers, attributes crashes and hangs, sums up.
 
 def rss_bytes(pid):
+    if sys.platform == 'win32':
+        return windows_rss_bytes(pid)
     try:
         with open('/proc/%d/statm' % pid) as statm:
             return int(statm.read().split()[1]) * os.sysconf('SC_PAGE_SIZE')
     except (IOError, OSError, ValueError, IndexError):
         return 0
+
+
+def windows_rss_bytes(pid):
+    from ctypes import wintypes
+
+    class Counters(ctypes.Structure):
+        _fields_ = [('cb', wintypes.DWORD), ('PageFaultCount', wintypes.DWORD),
+                    ('PeakWorkingSetSize', ctypes.c_size_t), ('WorkingSetSize', ctypes.c_size_t)] \
+            + [(name, ctypes.c_size_t) for name in (
+                'QuotaPeakPagedPoolUsage', 'QuotaPagedPoolUsage', 'QuotaPeakNonPagedPoolUsage',
+                'QuotaNonPagedPoolUsage', 'PagefileUsage', 'PeakPagefileUsage')]
+    kernel32 = ctypes.windll.kernel32
+    kernel32.OpenProcess.restype = wintypes.HANDLE
+    handle = kernel32.OpenProcess(0x0410, False, pid)  # query information, read memory
+    if not handle:
+        return 0
+    counters = Counters()
+    counters.cb = ctypes.sizeof(counters)
+    try:
+        if not ctypes.windll.psapi.GetProcessMemoryInfo(wintypes.HANDLE(handle),
+                                                        ctypes.byref(counters), counters.cb):
+            return 0
+        return counters.WorkingSetSize
+    finally:
+        kernel32.CloseHandle(wintypes.HANDLE(handle))
+
+
+def read_reports(stream, chunks):
+    """Hands the worker's reports to the supervisor's loop as they come, and
+    '' at their end (a thread: Windows cannot wait on a pipe with select)."""
+    while True:
+        chunk = os.read(stream.fileno(), 65536)
+        chunks.put(chunk)
+        if not chunk:
+            return
 
 
 def describe_status(status):
@@ -1984,8 +2033,7 @@ def supervise(options):
             remaining = deadline - time.time()
             if remaining <= 0:
                 break
-        read_fd, write_fd = os.pipe()
-        command = [sys.executable, '-B', me, '--worker', '--report-fd', str(write_fd),
+        command = [sys.executable, '-B', me, '--worker',
                    '--seed', str(options.seed), '--start', str(index), '--cases', str(stop - index),
                    '--batch', str(options.batch),
                    '--leak-check' if options.leak_check else '--no-leak-check']
@@ -1993,21 +2041,21 @@ def supervise(options):
             command += ['--exclude', name]
         if remaining is not None:
             command += ['--time-limit', '%.3f' % remaining]
-        worker = subprocess.Popen(command, close_fds=False)
-        os.close(write_fd)
+        worker = subprocess.Popen(command, stdout=subprocess.PIPE)
+        chunks = Queue.Queue()
+        reader = threading.Thread(target=read_reports, args=(worker.stdout, chunks))
+        reader.daemon = True
+        reader.start()
         current = None
         done = False
         buffered = ''
         last = time.time()
         while True:
             try:
-                ready, _, _ = select.select([read_fd], [], [], 1.0)
-            except select.error as error:
-                if error.args[0] == errno.EINTR:
-                    continue
-                raise
-            if ready:
-                chunk = os.read(read_fd, 65536)
+                chunk = chunks.get(timeout=1.0)
+            except Queue.Empty:
+                chunk = None
+            if chunk is not None:
                 if not chunk:
                     break
                 buffered += chunk
@@ -2044,8 +2092,9 @@ def supervise(options):
                 fail(current if current is not None else index,
                      'memory: worker above %d MiB' % options.max_memory)
                 break
-        os.close(read_fd)
         status = worker.wait()
+        reader.join()
+        worker.stdout.close()
         if failures and failures[-1][1].startswith(('hang', 'memory')) and not done:
             # A repeat run of a case already counted may be the one stuck.
             index = max(index, (current if current is not None else index) + 1)
@@ -2115,7 +2164,6 @@ def main(argv=None):
                            help='leave out an attack: ' + '; '.join(
                                '%s: %s' % item for item in sorted(ATTACKS.items())))
     arguments.add_argument('--worker', action='store_true', help=argparse.SUPPRESS)
-    arguments.add_argument('--report-fd', type=int, default=None, help=argparse.SUPPRESS)
     options = arguments.parse_args(argv)
 
     # Warnings become exceptions: more failure paths, and no registry that
