@@ -8,15 +8,18 @@ file(MAKE_DIRECTORY "${VELMORA_PACKAGE_DIR}")
 configure_file("${PROJECT_SOURCE_DIR}/src/velmora/__init__.py" "${VELMORA_PACKAGE_DIR}/__init__.py" COPYONLY)
 
 # A debug interpreter (it has sys.gettotalrefcount) loads only modules built
-# with Py_DEBUG and named *_d.so. Its include directory links the release
-# pyconfig.h once the headers are taken as system headers, so Py_DEBUG is
-# defined here rather than read from there.
-execute_process(
-  COMMAND "${Python2_EXECUTABLE}" -c "import sys; print(int(hasattr(sys, 'gettotalrefcount')))"
-  OUTPUT_VARIABLE VELMORA_PY_DEBUG OUTPUT_STRIP_TRAILING_WHITESPACE
-  RESULT_VARIABLE _velmora_py_rc)
-if(NOT _velmora_py_rc EQUAL 0)
-  message(FATAL_ERROR "${Python2_EXECUTABLE} does not run")
+# with Py_DEBUG and named *_d.so (*_d.pyd on Windows). Its include directory
+# links the release pyconfig.h once the headers are taken as system headers,
+# so Py_DEBUG is defined here rather than read from there. A cross build
+# cannot ask its interpreter: cmake/windows-python.cmake has set it.
+if(NOT DEFINED VELMORA_PY_DEBUG)
+  execute_process(
+    COMMAND "${Python2_EXECUTABLE}" -c "import sys; print(int(hasattr(sys, 'gettotalrefcount')))"
+    OUTPUT_VARIABLE VELMORA_PY_DEBUG OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE _velmora_py_rc)
+  if(NOT _velmora_py_rc EQUAL 0)
+    message(FATAL_ERROR "${Python2_EXECUTABLE} does not run")
+  endif()
 endif()
 if(VELMORA_PY_DEBUG)
   set(_velmora_debug_tag "_d")
@@ -41,6 +44,13 @@ function(velmora_python_target target)
   target_link_libraries(${target} PUBLIC Python2::Module)
   target_compile_options(${target} PRIVATE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -fno-strict-aliasing>)
+  # MinGW's GCC checks the formats of PyErr_Format and PyString_FromFormat
+  # against the msvcrt.dll dialect, which has no %zd. Those functions format
+  # by themselves, and %zd is right there on every platform; the other
+  # builds check the formats.
+  if(MINGW)
+    target_compile_options(${target} PRIVATE -Wno-format)
+  endif()
   # The 2.7 headers cast through PyObject* everywhere; strict aliasing would
   # let the optimiser reorder reads of the same object through other types.
   if(VELMORA_PY_DEBUG)
@@ -122,6 +132,12 @@ function(velmora_add_module name)
   if(ARG_LIBRARIES)
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
   endif()
+  # MinGW's runtime libraries linked in (libstdc++, libgcc, libwinpthread):
+  # the module needs no DLL besides the interpreter's, the system's and the C
+  # runtime.
+  if(MINGW)
+    target_link_options(${name} PRIVATE -static)
+  endif()
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     SUFFIX "${VELMORA_MODULE_SUFFIX}"
@@ -134,16 +150,41 @@ function(velmora_add_module name)
   endforeach()
 endfunction()
 
+# The form of an absolute path that the tests' interpreter takes: under Wine
+# a Windows path, on the Z: drive that a new prefix maps to the root.
+function(velmora_test_path out path)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    string(REPLACE "/" "\\" path "Z:${path}")
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
 # velmora_add_test(<file.py> [LABELS ...]) runs one unittest suite with the
-# configured interpreter against the package in the build tree.
+# configured interpreter against the package in the build tree; a cross
+# build runs the interpreter through CMAKE_CROSSCOMPILING_EMULATOR.
 function(velmora_add_test file)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
   get_filename_component(test_name "${file}" NAME_WE)
+  set(launcher "")
+  if(CMAKE_CROSSCOMPILING)
+    set(launcher ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  velmora_test_path(script "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+  velmora_test_path(package_root "${CMAKE_BINARY_DIR}")
+  velmora_test_path(support_root "${CMAKE_CURRENT_SOURCE_DIR}")
   add_test(NAME ${test_name}
-    COMMAND "${Python2_EXECUTABLE}" -B "${CMAKE_CURRENT_SOURCE_DIR}/${file}"
+    COMMAND ${launcher} "${Python2_EXECUTABLE}" -B "${script}"
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
-  set(env "PYTHONPATH=${CMAKE_BINARY_DIR}${VELMORA_PATH_SEP}${CMAKE_CURRENT_SOURCE_DIR}"
+  set(env "PYTHONPATH=${package_root}${VELMORA_PATH_SEP}${support_root}"
           "PYTHONDONTWRITEBYTECODE=1")
+  if(CMAKE_CROSSCOMPILING AND VELMORA_WINE_PREFIX)
+    list(APPEND env "WINEPREFIX=${VELMORA_WINE_PREFIX}")
+  endif()
+  # The example's Linux programs cannot be started from a Windows
+  # interpreter: its suite leaves them out when they are missing.
+  if(CMAKE_CROSSCOMPILING)
+    list(APPEND env "VELMORA_ALLOW_MISSING_TOOLS=1")
+  endif()
   if(VELMORA_TEST_ENVIRONMENT)
     list(APPEND env ${VELMORA_TEST_ENVIRONMENT})
   endif()
