@@ -1,28 +1,80 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the package for the release and the debug
-# interpreter, and runs every test suite on both.
+# interpreter, and runs every test suite on both; then the same for 64-bit
+# Windows, under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-run_suite() {
-    local dir=$1 interpreter=$2
-    shift 2
-    cmake -S . -B "$dir" -DPython2_EXECUTABLE="$interpreter" "$@" >"$dir/configure.log" 2>&1 \
+# Prints how long each step took.
+timed() {
+    local name=$1 start=$SECONDS
+    shift
+    "$@"
+    echo "test.sh: $name took $((SECONDS - start))s"
+}
+
+configure() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    cmake -S . -B "$dir" "$@" >"$dir/configure.log" 2>&1 \
         || { cat "$dir/configure.log"; exit 1; }
+}
+
+build_and_test() {
+    local dir=$1
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
 
-mkdir -p build build-dbg build-asan build-narrow
-run_suite build /usr/bin/python2.7
-run_suite build-dbg /usr/bin/python2.7-dbg
-run_suite build-asan /usr/bin/python2.7 -DVELMORA_SANITIZE=ON
+run_suite() {
+    local dir=$1 interpreter=$2
+    shift 2
+    configure "$dir" -DPython2_EXECUTABLE="$interpreter" "$@"
+    build_and_test "$dir"
+}
+
+timed release run_suite build /usr/bin/python2.7
+timed debug run_suite build-dbg /usr/bin/python2.7-dbg
+timed sanitizers run_suite build-asan /usr/bin/python2.7 -DVELMORA_SANITIZE=ON
 
 # The target's shape: a narrow-unicode interpreter of our own (built once,
 # then reused), and a compile of every source for 64-bit Windows.
-bash scripts/build-narrow-python.sh build-narrow/narrow-python
-run_suite build-narrow "$PWD/build-narrow/narrow-python/bin/python2.7"
-bash scripts/check-windows-compile.sh build-narrow/windows-check
+timed narrow-python bash scripts/build-narrow-python.sh build-narrow/narrow-python
+timed narrow run_suite build-narrow "$PWD/build-narrow/narrow-python/bin/python2.7"
+timed windows-compile bash scripts/check-windows-compile.sh build-narrow/windows-check
+
+# The target itself: a 64-bit Windows CPython 2.7.18 of our own, release and
+# debug (built once from the narrow interpreter's source, then reused), the
+# modules cross-built as .pyd files for each, their import and export tables
+# read, and every suite run under Wine. One Wine prefix serves the whole run.
+# shellcheck source=scripts/lib/wine.sh
+. scripts/lib/wine.sh
+export VELMORA_PY_SRC=$PWD/build-narrow/narrow-python-src/python2.7
+mkdir -p build-win
+if [ -d build-win/wine-prefix ]; then
+    WINEPREFIX=$PWD/build-win/wine-prefix timeout -k 5 60 wineserver -k || true
+fi
+rm -rf build-win/wine-prefix
+trap 'timeout -k 5 60 wineserver -k || true' EXIT
+timed wine-prefix wine_prefix build-win/wine-prefix
+
+run_windows_suite() {
+    local dir=$1 python=$2
+    configure "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+        -DVELMORA_WINDOWS_PYTHON="$PWD/$python" -DVELMORA_WINE_PREFIX="$WINEPREFIX"
+    build_and_test "$dir"
+}
+
+timed windows-python bash scripts/build-windows-python.sh build-win/python
+timed windows run_windows_suite build-win/modules build-win/python
+timed windows-debug-python bash scripts/build-windows-python.sh --debug build-win/python-dbg
+timed windows-debug run_windows_suite build-win/modules-dbg build-win/python-dbg
+
+# What a Windows user drops into the application: velmora\ with the two
+# modules, beside the host's pattern_tree.pyd (here the stand-in's), found
+# by an interpreter that ignores the environment.
+timed windows-install bash scripts/check-windows-install.sh build-win/modules build-win/python
