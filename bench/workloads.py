@@ -26,8 +26,8 @@ Operations and their inputs:
   testmatch       one _testMatch(node, pattern) call; the nodes are the
                   first 5,000 (in pre-order) children of the elements with
                   two or more children of a MathML tree of about 10,000
-                  nodes (runs of children), the patterns those of
-                  examples/equations.json and six more, in rotation.
+                  nodes (runs of children), the twelve patterns of
+                  DATABASE_RECORDS and EXTRA_RECORDS, in rotation.
   transform-1k    transform(tree, sum pattern, flag) over a MathML tree of
   transform-10k   about 1,000 / 10,000 / 100,000 nodes; the pattern
   transform-100k  (variable, mo '+', variable) matches at 5-10% of the
@@ -45,13 +45,9 @@ strings, other texts unicode, as ElementTree gives them.
 """
 
 import json
-import os
 import random
 
 from velmora.pattern_tree import PatternTree
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-EQUATIONS = os.path.join(HERE, os.pardir, 'examples', 'equations.json')
 
 VARIABLE, CATEGORIES, XML, LITERAL, WILDCARD = range(5)
 
@@ -81,8 +77,25 @@ def _record(name, categories, output, expressions):
     return record
 
 
-# Records of the kind the equation database holds, beyond the six of
-# examples/equations.json.
+# The six records of a small equation database (the example's first one,
+# kept here so that the figures do not move with the example's database).
+DATABASE_RECORDS = [
+    _record('fraction', ['fraction'], 'the fraction $1 over $2',
+            [_xml('mfrac', [_expr('variable', 'numerator'), _expr('variable', 'denominator')])]),
+    _record('square', ['power'], '$1 squared',
+            [_xml('msup', [_expr('variable', 'base'), _xml('mn', [_lit('2')])])]),
+    _record('power', ['power'], '$1 to the power $2',
+            [_xml('msup', [_expr('variable', 'base'), _expr('variable', 'exponent')])]),
+    _record('sum', ['sum'], '$1 plus $2',
+            [_expr('variable', 'augend'), _xml('mo', [_lit('+')]), _expr('variable', 'addend')]),
+    _record('difference', ['sum'], '$1 minus $2',
+            [_expr('variable', 'minuend'), _xml('mo', [_lit('&minus;')]),
+             _expr('variable', 'subtrahend')]),
+    _record('negation', ['negation'], 'negative $1',
+            [_xml('mo', [_lit('&minus;')]), _expr('variable', 'operand')]),
+]
+
+# Records of the kind the equation database holds, beyond those six.
 EXTRA_RECORDS = [
     _record('equation', ['relation'], '$1 equals $2',
             [_expr('variable', 'left'), _xml('mo', [_lit('=')]), _expr('variable', 'right')]),
@@ -103,11 +116,9 @@ EXTRA_RECORDS = [
 
 
 def database_records():
-    """The records of examples/equations.json and EXTRA_RECORDS, as json gives
-    them (unicode keys and texts)."""
-    with open(EQUATIONS) as source:
-        records = json.load(source)
-    return records + json.loads(json.dumps(EXTRA_RECORDS))
+    """DATABASE_RECORDS and EXTRA_RECORDS, as json gives them (unicode keys and
+    texts)."""
+    return json.loads(json.dumps(DATABASE_RECORDS + EXTRA_RECORDS))
 
 
 def pattern_named(impl, name):
