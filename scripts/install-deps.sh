@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing velmora needs on Debian 12, and nothing
-# that is already there: g++, CMake, and CPython 2.7 (release and debug
-# interpreters with their headers) taken from Debian 11, which still ships it.
+# that is already there: g++, CMake, blahtexml and espeak-ng (for the
+# example), and CPython 2.7 (release and debug interpreters with their
+# headers) taken from Debian 11, which still ships it.
 #
 # The Debian 11 entry uses the same mirror that this machine's apt sources
 # already name, read at run time, and a pin keeps every package that Debian 12
@@ -24,6 +25,8 @@ command -v ctest >/dev/null 2>&1 || missing+=(cmake)
 [ -f /usr/include/python2.7/Python.h ] || missing+=(python2.7-dev)
 [ -x /usr/bin/python2.7-dbg ] || missing+=(python2.7-dbg)
 [ -x /usr/bin/python2.7-dbg-config ] || missing+=(python2.7-dbg)
+command -v blahtexml >/dev/null 2>&1 || missing+=(blahtexml)
+command -v espeak-ng >/dev/null 2>&1 || missing+=(espeak-ng)
 for extra in "$@"; do
     dpkg -s "$extra" >/dev/null 2>&1 || missing+=("$extra")
 done
@@ -67,5 +70,6 @@ Pin-Priority: 100
 PIN
 fi
 
+# apt is shared with whatever else runs on the machine: wait for its lock.
 apt-get -o DPkg::Lock::Timeout=600 update
 apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
