@@ -3,7 +3,7 @@
 # into PREFIX, laid out as the Windows installer lays it out:
 #
 #     PREFIX\python.exe  PREFIX\python27.dll      the interpreter and its core
-#     PREFIX\DLLs\_ctypes.pyd  PREFIX\DLLs\pyexpat.pyd
+#     PREFIX\DLLs\_ctypes.pyd  PREFIX\DLLs\pyexpat.pyd  PREFIX\DLLs\unicodedata.pyd
 #     PREFIX\Lib\                                 the standard library
 #     PREFIX\include\  PREFIX\libs\libpython27.a  what extension builds need
 #
@@ -185,14 +185,16 @@ CORE := $core
 CTYPES := \$(addprefix Modules/_ctypes/,_ctypes.c callbacks.c callproc.c cfield.c \\
     malloc_closure.c stgdict.c libffi/src/prep_cif.c libffi/src/x86/ffi.c libffi/src/x86/win64.S)
 EXPAT := Modules/pyexpat.c Modules/expat/xmlparse.c Modules/expat/xmlrole.c Modules/expat/xmltok.c
+UNICODEDATA := Modules/unicodedata.c
 
 objects = \$(patsubst %,obj/%.o,\$(1))
 
-all: out/$exe out/DLLs/_ctypes$tag.pyd out/DLLs/pyexpat$tag.pyd
+all: out/$exe out/DLLs/_ctypes$tag.pyd out/DLLs/pyexpat$tag.pyd out/DLLs/unicodedata$tag.pyd
 
 \$(call objects,\$(CORE)): FLAGS := \$(CORE_FLAGS)
 \$(call objects,\$(CTYPES)): FLAGS := \$(CTYPES_FLAGS)
 \$(call objects,\$(EXPAT)): FLAGS := \$(EXPAT_FLAGS)
+\$(call objects,\$(UNICODEDATA)): FLAGS := \$(BASE)
 obj/Modules/python.c.o: FLAGS := \$(BASE)
 
 obj/%.o: %
@@ -219,6 +221,11 @@ out/DLLs/_ctypes$tag.pyd: \$(call objects,\$(CTYPES)) out/$dll
 out/DLLs/pyexpat$tag.pyd: \$(call objects,\$(EXPAT)) out/$dll
 	@mkdir -p out/DLLs
 	\$(CC) -specs=specs -shared -static-libgcc -o \$@ \$(call objects,\$(EXPAT)) -Lout/libs -lpython27$tag
+
+out/DLLs/unicodedata$tag.pyd: \$(call objects,\$(UNICODEDATA)) out/$dll
+	@mkdir -p out/DLLs
+	\$(CC) -specs=specs -shared -static-libgcc -o \$@ \$(call objects,\$(UNICODEDATA)) -Lout/libs \\
+	    -lpython27$tag
 MAKE
 step make make -j"$(nproc)"
 
@@ -251,7 +258,7 @@ else
 fi
 cat > "$build/check.py" <<PY
 import struct, subprocess, sys
-import copy, ctypes, gc, HTMLParser, json, pyexpat, unittest, weakref, zlib
+import copy, ctypes, gc, HTMLParser, json, pyexpat, unicodedata, unittest, weakref, zlib
 import xml.etree.ElementTree
 assert sys.platform == 'win32', sys.platform
 assert sys.maxunicode == 65535, sys.maxunicode
