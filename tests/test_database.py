@@ -10,6 +10,7 @@ import unittest
 import velmora.database as database
 from velmora.pattern_tree import PatternTree, liveNodes
 from support.checks import raises
+from support.rebinding import DELETED, rebound
 
 CONVERT = 'database.convertToPatternTree'
 EXPRESSIONS = 'database._convertExpressions'
@@ -120,37 +121,25 @@ class ConvertToPatternTreeTest(unittest.TestCase):
     def test_late_bound_convert_expressions(self):
         calls = []
         expressions = [entry('variable', 'a')]
-        original = database._convertExpressions
-        database._convertExpressions = lambda tree, expressions: calls.append(
-            (tree, expressions)) or 'ignored'
-        try:
+        with rebound(database, _convertExpressions=lambda tree, expressions: calls.append(
+                (tree, expressions)) or 'ignored'):
             root = database.convertToPatternTree(self.record(expressions=expressions))
-        finally:
-            database._convertExpressions = original
         self.assertEqual(calls, [(root, expressions)])
         self.assertIs(calls[0][1], expressions)
         self.assertEqual(children_of(root), [])
 
     def test_missing_convert_expressions(self):
-        original = database._convertExpressions
-        del database._convertExpressions
-        try:
+        with rebound(database, _convertExpressions=DELETED):
             names = raises(self, NameError, "name '_convertExpressions' is not defined",
                            database.convertToPatternTree, self.record())
-        finally:
-            database._convertExpressions = original
         self.assertEqual(names, [CONVERT])
 
     def test_builtin_of_the_same_name(self):
-        original = database._convertExpressions
-        del database._convertExpressions
         calls = []
-        __builtin__._convertExpressions = lambda *args: calls.append(args)
-        try:
+        with rebound(database, _convertExpressions=DELETED), \
+                rebound(__builtin__, _convertExpressions=lambda *args: calls.append(args)):
             database.convertToPatternTree(self.record())
-        finally:
-            del __builtin__._convertExpressions
-            database._convertExpressions = original
+        self.assertFalse(hasattr(__builtin__, '_convertExpressions'))
         self.assertEqual(len(calls), 1)
 
     def test_nested_failure_has_both_entries(self):
@@ -227,12 +216,10 @@ class ConvertExpressionsTest(unittest.TestCase):
 
     def test_rebound_nested_calls(self):
         calls = []
-        original = database._convertExpressions
-        try:
-            database._convertExpressions = lambda tree, children: calls.append(tree.value)
-            original(PatternTree('root'), [xml('mi', [], [entry('variable', 'x')])])
-        finally:
-            database._convertExpressions = original
+        convert = database._convertExpressions
+        with rebound(database, _convertExpressions=lambda tree, children: calls.append(
+                tree.value)):
+            convert(PatternTree('root'), [xml('mi', [], [entry('variable', 'x')])])
         self.assertEqual(calls, ['mi'])
 
     def test_any_iterable(self):
@@ -273,20 +260,12 @@ class ConvertExpressionsTest(unittest.TestCase):
                PatternTree('root'), [entry(Kind(), 'x')])
 
     def test_globals_looked_up_at_each_use(self):
-        original = database.WILDCARD_TOKENS
-        database.WILDCARD_TOKENS = ['x']
-        try:
+        with rebound(database, WILDCARD_TOKENS=['x']):
             root = self.convert([entry('literal', 'x'), entry('literal', '?')])
-        finally:
-            database.WILDCARD_TOKENS = original
         self.assertEqual([(c.value, c.type) for c in children_of(root)], [('x', 4), ('', 3)])
-        original = database.htmlParser
-        del database.htmlParser
-        try:
+        with rebound(database, htmlParser=DELETED):
             raises(self, NameError, "name 'htmlParser' is not defined",
                    database._convertExpressions, PatternTree('r'), [entry('literal', '"x"')])
-        finally:
-            database.htmlParser = original
 
     def test_slicing(self):
         seen = []
@@ -399,13 +378,15 @@ class BindingTest(unittest.TestCase):
             self.assertEqual(names, [EXPRESSIONS])
 
     def test_keywords_bind(self):
-        for kwargs in [{'tree': None, 'expressions': []}, {u'expressions': [], u'tree': None}]:
+        expressions = [entry('variable', 'a'), entry('literal', '"b"')]
+        for bind in [lambda root: database._convertExpressions(tree=root, expressions=expressions),
+                     lambda root: database._convertExpressions(expressions=expressions, tree=root),
+                     lambda root: database._convertExpressions(**{u'expressions': expressions,
+                                                                 u'tree': root}),
+                     lambda root: database._convertExpressions(root, expressions=expressions)]:
             root = PatternTree('root')
-            kwargs['tree'] = root
-            database._convertExpressions(**kwargs)
-        root = PatternTree('root')
-        database._convertExpressions(root, expressions=[entry('variable', 'a')])
-        self.assertEqual(len(children_of(root)), 1)
+            self.assertIsNone(bind(root))
+            self.assertEqual([(c.value, c.type) for c in children_of(root)], [('a', 0), ('b', 3)])
 
     def test_keyword_dict_cleared_during_the_call(self):
         kwargs = {}

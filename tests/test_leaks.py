@@ -14,8 +14,8 @@ import velmora.database as database
 import velmora.parser as parser
 from velmora.pattern_tree import GatherResult, MatchResult, PatternTree
 from support.fakes import run_child
-from support.leakcheck import (DEBUG, DELETED, Raising, calls, fails, leaks, node_leaks, raiser,
-                               rebinding)
+from support.leakcheck import DEBUG, Raising, calls, fails, leaks, node_leaks, raiser, rebinding
+from support.rebinding import DELETED
 
 TREE = 'velmora.pattern_tree.PatternTree'
 GATHER = 'velmora.pattern_tree.GatherResult'

@@ -75,6 +75,7 @@ sys.modules['velmora.pattern_tree'] = None
 report('velmora.parser')
 '''
         status, out, err = run_child(code)
+        self.assertEqual(status, 0, err)
         kind, text, entries, files = out.strip().split('|')
         self.assertEqual(kind, 'ImportError')
         self.assertTrue(entries.split(';')[1].startswith('init parser ('), entries)
@@ -109,6 +110,7 @@ sys.modules['copy'] = None
 report('velmora.parser')
 '''
         status, out, err = run_child(code)
+        self.assertEqual(status, 0, err)
         kind, text, entries, files = out.strip().split('|')
         self.assertEqual((kind, text), ('ImportError', 'No module named copy'))
         self.assertEqual(len(entries.split(';')), 2)

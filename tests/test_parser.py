@@ -7,7 +7,9 @@ import unittest
 
 import velmora.parser as parser
 from velmora.pattern_tree import GatherResult, MatchResult, PatternTree
+from support import trees
 from support.checks import raises
+from support.rebinding import DELETED, rebound
 
 TEST_MATCH = 'parser._testMatch'
 TRANSFORM = 'parser.transform'
@@ -388,31 +390,11 @@ class TransformNodeTest(unittest.TestCase):
 
 class TransformTest(unittest.TestCase):
     def build(self):
-        """a + (b + c) with a pattern that matches `x + y` runs."""
-        import velmora.database as database
-
-        def literal(text):
-            return {'expression': {'type': 'literal', 'value': '"%s"' % text}}
-
-        def variable(name):
-            return {'expression': {'type': 'variable', 'value': name}}
-        pattern = database.convertToPatternTree({
-            'variable': {'value': 'plus'}, 'categories': {'value': ['sum']},
-            'output': 'the sum of $a and $b',
-            'expressions': [variable('a'), {'expression': {
-                'type': 'xml', 'value': 'mo', 'attributes': [], 'children': [literal('+')]}},
-                variable('b')]})
-        return pattern
+        """A pattern that matches `x + y` runs."""
+        return trees.plus_pattern()
 
     def expression(self, *values):
-        root = node('mrow', cls=PatternTree)
-        for value in values:
-            if value == '+':
-                mo = node('mo', root, cls=PatternTree)
-                node('+', mo, kind=3, cls=PatternTree)
-            else:
-                node(value, root, kind=2, cls=PatternTree)
-        return root
+        return trees.expression(*values)
 
     def test_rewrites_every_match(self):
         pattern = self.build()
@@ -456,41 +438,30 @@ class TransformTest(unittest.TestCase):
     def test_test_match_is_late_bound_and_transform_node_early_bound(self):
         pattern = self.build()
         calls = []
-        original_test, original_node = parser._testMatch, parser._transformNode
-        parser._testMatch = lambda start, pattern: calls.append(start.value) and False
-        parser._transformNode = None
-        try:
-            parser.transform(self.expression('a', '+', 'b'), pattern)
-            parser._testMatch = original_test
+        with rebound(parser, _transformNode=None):
+            with rebound(parser, _testMatch=lambda start, pattern: calls.append(
+                    start.value) and False):
+                parser.transform(self.expression('a', '+', 'b'), pattern)
             tree = self.expression('a', '+', 'b')
             parser.transform(tree, pattern)
-        finally:
-            parser._testMatch, parser._transformNode = original_test, original_node
         self.assertEqual(calls, ['mrow', 'a', 'mo', '+', 'b'])
         self.assertEqual([c.value for c in tree.getChildren()], ['plus'])
-        del parser._testMatch
-        try:
+        with rebound(parser, _testMatch=DELETED):
             names = raises(self, NameError, "name '_testMatch' is not defined", parser.transform,
                            self.expression('a'), pattern)
-        finally:
-            parser._testMatch = original_test
         self.assertEqual(names, [TRANSFORM])
 
     def test_match_on_something_else_than_a_pattern_tree(self):
         class Node(object):
             def getNext(self):
                 return None
-        original = parser._testMatch
-        parser._testMatch = lambda start, pattern: True
         flag = []
-        try:
+        with rebound(parser, _testMatch=lambda start, pattern: True):
             names = raises(self, TypeError, 'Cannot convert Node to %s.PatternTree'
                            % PatternTree.__module__, parser.transform, Node(), self.build(), flag)
             self.assertEqual(flag, [True])
             tree = self.expression('a')
             names2 = raises(self, TypeError, None, parser.transform, tree, None)
-        finally:
-            parser._testMatch = original
         self.assertEqual(names, [TRANSFORM])
         self.assertEqual(names2, [TRANSFORM, TRANSFORM_NODE])
 
@@ -528,12 +499,8 @@ class TransformTest(unittest.TestCase):
         tree = self.expression('a', 'b')
         Stop('stop', tree)
         seen = []
-        original = parser._testMatch
-        parser._testMatch = lambda start, pattern: seen.append(start.value)
-        try:
+        with rebound(parser, _testMatch=lambda start, pattern: seen.append(start.value)):
             parser.transform(tree, pattern)
-        finally:
-            parser._testMatch = original
         self.assertEqual(seen, ['mrow', 'a', 'b'])
 
     def test_binding(self):

@@ -10,6 +10,7 @@ import gc
 import sys
 
 from velmora.pattern_tree import liveNodes
+from support.rebinding import rebound
 
 DEBUG = hasattr(sys, 'gettotalrefcount')
 
@@ -119,30 +120,12 @@ def fails(exception, message, function, *args, **kwargs):
     return case
 
 
-DELETED = object()
-
-
-def _bind(namespace, name, value):
-    if value is DELETED:
-        namespace.pop(name, None)
-    else:
-        namespace[name] = value
-
-
 def rebinding(module, case, **names):
     """A case: `case`, run while the globals `names` of `module` are bound to
     other values (DELETED: not bound), and restored after it."""
-    namespace = vars(module)
-
     def run():
-        saved = [(name, namespace.get(name, DELETED)) for name in names]
-        for name, value in names.items():
-            _bind(namespace, name, value)
-        try:
+        with rebound(module, **names):
             case()
-        finally:
-            for name, value in saved:
-                _bind(namespace, name, value)
     return run
 
 
