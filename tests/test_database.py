@@ -9,21 +9,11 @@ import unittest
 
 import velmora.database as database
 from velmora.pattern_tree import PatternTree, liveNodes
+from support import database_cases
 from support.checks import raises
+from support.database_cases import EXPRESSIONS, entry, xml
 from support.rebinding import DELETED, rebound
-
-CONVERT = 'database.convertToPatternTree'
-EXPRESSIONS = 'database._convertExpressions'
-
-
-def entry(kind, value=None, **extra):
-    record = {'type': kind, 'value': value}
-    record.update(extra)
-    return {'expression': record}
-
-
-def xml(value, attributes=(), children=()):
-    return entry('xml', value, attributes=list(attributes), children=list(children))
+from support.rows import Row, check_rows
 
 
 def children_of(node):
@@ -92,31 +82,38 @@ class ConvertToPatternTreeTest(unittest.TestCase):
             self.assertEqual(root.output, expected)
             self.assertIs(type(root.output), unicode)
 
-    def test_output_that_does_not_decode(self):
-        names = raises(self, UnicodeDecodeError, None, database.convertToPatternTree,
-                       self.record(output='\xff'))
-        self.assertEqual(names, [CONVERT])
+    def test_steps_in_order(self):
+        # Each lookup of the record, with the nodes made by then; a missing
+        # key ends the conversion at its own step.
+        log = []
 
-    def test_missing_keys(self):
+        class Logged(dict):
+            def __getitem__(self, key):
+                log.append((key, liveNodes() - before))
+                return dict.__getitem__(self, key)
+
+            def __contains__(self, key):
+                log.append(('in ' + key, liveNodes() - before))
+                return dict.__contains__(self, key)
+
+        def record(*missing):
+            made = Logged(expressions=[], variable=Logged(value='frac'), output='o',
+                          categories=Logged(value=['c']))
+            for key in missing:
+                del made[key]
+            return made
+        steps = [('expressions', 0), ('variable', 0), ('value', 0), ('in categories', 1),
+                 ('categories', 1), ('value', 1), ('output', 1)]
         before = liveNodes()
-        for record, key in [({'variable': {'value': 1}, 'output': ''}, "'expressions'"),
-                            ({'expressions': [], 'output': ''}, "'variable'"),
-                            ({'expressions': [], 'variable': {}, 'output': ''}, "'value'")]:
-            names = raises(self, KeyError, key, database.convertToPatternTree, record)
-            self.assertEqual(names, [CONVERT])
-            self.assertEqual(liveNodes(), before)
-        for record, key in [(self.record(categories={}), "'value'"),
-                            ({'expressions': [], 'variable': {'value': 1}}, "'output'")]:
-            self.assertEqual(raises(self, KeyError, key, database.convertToPatternTree, record),
-                             [CONVERT])
-
-    def test_record_without_item_lookup(self):
-        raises(self, TypeError, None, database.convertToPatternTree, 42)
-
-    def test_call_conventions(self):
-        for args, kwargs in [((), {}), ((self.record(), 1), {}),
-                             ((), {'databasePattern': self.record()})]:
-            self.assertRaises(TypeError, database.convertToPatternTree, *args, **kwargs)
+        database.convertToPatternTree(record())
+        self.assertEqual(log, steps)
+        for missing, asked in [('expressions', 1), ('variable', 2), ('output', 7)]:
+            del log[:]
+            raises(self, KeyError, repr(missing), database.convertToPatternTree, record(missing))
+            self.assertEqual(log, steps[:asked])
+        del log[:]
+        database.convertToPatternTree(record('categories'))
+        self.assertEqual(log, steps[:4] + steps[6:])
 
     def test_late_bound_convert_expressions(self):
         calls = []
@@ -128,12 +125,6 @@ class ConvertToPatternTreeTest(unittest.TestCase):
         self.assertIs(calls[0][1], expressions)
         self.assertEqual(children_of(root), [])
 
-    def test_missing_convert_expressions(self):
-        with rebound(database, _convertExpressions=DELETED):
-            names = raises(self, NameError, "name '_convertExpressions' is not defined",
-                           database.convertToPatternTree, self.record())
-        self.assertEqual(names, [CONVERT])
-
     def test_builtin_of_the_same_name(self):
         calls = []
         with rebound(database, _convertExpressions=DELETED), \
@@ -142,19 +133,8 @@ class ConvertToPatternTreeTest(unittest.TestCase):
         self.assertFalse(hasattr(__builtin__, '_convertExpressions'))
         self.assertEqual(len(calls), 1)
 
-    def test_nested_failure_has_both_entries(self):
-        record = self.record(expressions=[entry('variable')], categories={'value': 'c'})
-        del record['expressions'][0]['expression']['value']
-        names = raises(self, KeyError, "'value'", database.convertToPatternTree, record)
-        self.assertEqual(names, [CONVERT, EXPRESSIONS])
-
-    def test_failing_membership_test(self):
-        class Record(dict):
-            def __contains__(self, key):
-                raise ValueError('no membership')
-        names = raises(self, ValueError, 'no membership', database.convertToPatternTree,
-                       Record(self.record()))
-        self.assertEqual(names, [CONVERT])
+    def test_rows(self):
+        check_rows(self, database_cases.CONVERT_TO_PATTERN_TREE_ROWS)
 
 
 class ConvertExpressionsTest(unittest.TestCase):
@@ -239,7 +219,7 @@ class ConvertExpressionsTest(unittest.TestCase):
         expressions = [Growing(entry('variable', 'a'))]
         self.assertEqual(len(children_of(self.convert(expressions))), 3)
 
-    def test_iteration_errors(self):
+    def test_iteration_error_keeps_the_nodes_made(self):
         def failing():
             yield entry('variable', 'a')
             raise ValueError('broken')
@@ -247,25 +227,14 @@ class ConvertExpressionsTest(unittest.TestCase):
         names = raises(self, ValueError, 'broken', database._convertExpressions, root, failing())
         self.assertEqual(names, [EXPRESSIONS])
         self.assertEqual(len(children_of(root)), 1)
-        raises(self, TypeError, "'int' object is not iterable", database._convertExpressions,
-               root, 3)
-        raises(self, TypeError, "object of type 'int' has no len()", database._convertExpressions,
-               root, [entry('xml', 'mi', attributes=3, children=[])])
 
-    def test_failing_comparison(self):
-        class Kind(object):
-            def __eq__(self, other):
-                raise ArithmeticError('no comparison')
-        raises(self, ArithmeticError, 'no comparison', database._convertExpressions,
-               PatternTree('root'), [entry(Kind(), 'x')])
+    def test_rows(self):
+        check_rows(self, database_cases.CONVERT_EXPRESSIONS_ROWS)
 
     def test_globals_looked_up_at_each_use(self):
         with rebound(database, WILDCARD_TOKENS=['x']):
             root = self.convert([entry('literal', 'x'), entry('literal', '?')])
         self.assertEqual([(c.value, c.type) for c in children_of(root)], [('x', 4), ('', 3)])
-        with rebound(database, htmlParser=DELETED):
-            raises(self, NameError, "name 'htmlParser' is not defined",
-                   database._convertExpressions, PatternTree('r'), [entry('literal', '"x"')])
 
     def test_slicing(self):
         seen = []
@@ -290,17 +259,12 @@ class ConvertExpressionsTest(unittest.TestCase):
         self.convert([entry('literal', Subscripted()), entry('literal', Sliced(5)),
                       entry('literal', Sliced(OverflowError()))])
         self.assertEqual(seen, [slice(1, -1, None), (1, 4), (1, -1)])
-        raises(self, ValueError, 'no length', database._convertExpressions, PatternTree('r'),
-               [entry('literal', Sliced(ValueError('no length')))])
-        raises(self, TypeError, "'int' object is unsliceable", database._convertExpressions,
-               PatternTree('r'), [entry('literal', 7)])
 
-    def test_deep_nesting_raises_runtime_error(self):
-        expressions = []
-        for level in range(sys.getrecursionlimit() + 10):
-            expressions = [xml('mrow', [], expressions)]
-        root = PatternTree('root')
-        raises(self, RuntimeError, None, database._convertExpressions, root, expressions)
+    def test_nesting_beyond_the_recursion_limit(self):
+        # At the interpreter's own limit, not a lowered one: one entry for
+        # each level that began.
+        deep = database_cases.TooDeep(sys.getrecursionlimit() + 10)
+        Row('too deep', deep, RuntimeError, None, deep.entries).run()
 
 
 class UnicodeWidthTest(unittest.TestCase):
@@ -353,29 +317,8 @@ class UnicodeWidthTest(unittest.TestCase):
 
 
 class BindingTest(unittest.TestCase):
-    """The positional-or-keyword binding of _convertExpressions."""
-
-    def test_messages(self):
-        f = database._convertExpressions
-        root = PatternTree('root')
-        cases = [
-            ((), {}, '_convertExpressions() takes exactly 2 positional arguments (0 given)'),
-            ((root,), {}, '_convertExpressions() takes exactly 2 positional arguments (1 given)'),
-            ((root, [], 3), {}, '_convertExpressions() takes exactly 2 positional arguments'
-                                ' (3 given)'),
-            ((), {'expressions': []}, '_convertExpressions() takes exactly 2 positional'
-                                      ' arguments (0 given)'),
-            ((root, []), {'tree': root}, "_convertExpressions() got multiple values for keyword"
-                                         " argument 'tree'"),
-            ((root, []), {'other': 1}, "_convertExpressions() got an unexpected keyword argument"
-                                       " 'other'"),
-            ((root, []), {u'\xe9': 1}, "_convertExpressions() got an unexpected keyword argument"
-                                       " '\\xe9'"),
-            ((root, []), {1: 1}, '_convertExpressions() keywords must be strings'),
-        ]
-        for args, kwargs, message in cases:
-            names = raises(self, TypeError, message, lambda: f(*args, **kwargs))
-            self.assertEqual(names, [EXPRESSIONS])
+    """The positional-or-keyword binding of _convertExpressions; its failures
+    are rows of the table."""
 
     def test_keywords_bind(self):
         expressions = [entry('variable', 'a'), entry('literal', '"b"')]

@@ -7,13 +7,12 @@ import unittest
 
 import velmora.parser as parser
 from velmora.pattern_tree import GatherResult, MatchResult, PatternTree
-from support import trees
+from support import parser_cases, trees
 from support.checks import raises
+from support.objects import EqualsNone
+from support.parser_cases import TRANSFORM, TRANSFORM_NODE
 from support.rebinding import DELETED, rebound
-
-TEST_MATCH = 'parser._testMatch'
-TRANSFORM = 'parser.transform'
-TRANSFORM_NODE = 'parser._transformNode'
+from support.rows import check_rows
 
 
 # ---------------------------------------------------------------------------
@@ -42,11 +41,6 @@ class Pattern(object):
     def getChildren(self):
         self.calls += 1
         return self.children
-
-
-class EqualsNone(object):
-    def __eq__(self, other):
-        return other is None
 
 
 class ModuleTest(unittest.TestCase):
@@ -152,30 +146,8 @@ class TestMatchTest(unittest.TestCase):
         self.assertIs(parser._testMatch(EqualsNone(), Pattern([Child(log, 'a')])), False)
         self.assertEqual(log, [])
 
-    def test_failures(self):
-        class Raising(object):
-            def __eq__(self, other):
-                raise ValueError('eq')
-
-        class NoTruth(object):
-            def __nonzero__(self):
-                raise ValueError('truth')
-
-        def broken():
-            yield Child([], 'a', True, object())
-            raise ValueError('iteration')
-        node = object()
-        cases = [
-            (object(), AttributeError, "'object' object has no attribute 'getChildren'"),
-            (Pattern(None), TypeError, "'NoneType' object is not iterable"),
-            (Pattern(broken()), ValueError, 'iteration'),
-            (Pattern([object()]), AttributeError, "'object' object has no attribute 'isMatch'"),
-            (Pattern([Child([], 'a', NoTruth())]), ValueError, 'truth'),
-            (Pattern([Child([], 'a', True, Raising()), Child([], 'b')]), ValueError, 'eq'),
-        ]
-        for pattern, exception, message in cases:
-            self.assertEqual(raises(self, exception, message, parser._testMatch, node, pattern),
-                             [TEST_MATCH])
+    def test_rows(self):
+        check_rows(self, parser_cases.TEST_MATCH_ROWS)
 
     def test_binding(self):
         f, pattern = parser._testMatch, Pattern([])
@@ -183,22 +155,10 @@ class TestMatchTest(unittest.TestCase):
         self.assertIs(f(pattern=pattern, startNode=None), True)
         self.assertIs(f(None, pattern=pattern), True)
         self.assertIs(f(None, **{u'pattern': pattern}), True)
-        cases = [
-            ((), {}, '_testMatch() takes exactly 2 positional arguments (0 given)'),
-            ((1, 2, 3), {}, '_testMatch() takes exactly 2 positional arguments (3 given)'),
-            ((), {'startNode': 1}, '_testMatch() takes exactly 2 positional arguments (1 given)'),
-            ((1,), {'startNode': 1},
-             '_testMatch() takes exactly 2 positional arguments (1 given)'),
-            ((1, pattern), {'startNode': 1},
-             "_testMatch() got multiple values for keyword argument 'startNode'"),
-            ((1, pattern), {u'startNode': 1},
-             "_testMatch() got multiple values for keyword argument 'startNode'"),
-            ((1, pattern), {'nope': 1}, "_testMatch() got an unexpected keyword argument 'nope'"),
-            ((1, pattern), {(1,): 1}, '_testMatch() keywords must be strings'),
-        ]
-        for args, kwargs, message in cases:
-            self.assertEqual(raises(self, TypeError, message, lambda: f(*args, **kwargs)),
-                             [TEST_MATCH])
+        self.assertIs(f(EqualsNone(), pattern=Pattern([Child([], 'a')])), False)
+
+    def test_binding_rows(self):
+        check_rows(self, parser_cases.BINDING_ROWS)
 
 
 # ---------------------------------------------------------------------------
@@ -342,19 +302,12 @@ class TransformNodeTest(unittest.TestCase):
             self.assertFalse([entry for entry in self.log if entry[0] != 'getChildren'
                               and entry[0] != 'gather'], self.log)
 
-    def test_argument_type_test(self):
-        tree_name = PatternTree.__module__ + '.PatternTree'
-        for args, message in [
-                ((1, node('p')), "Argument 'start' has incorrect type (expected %s, got int)"),
-                ((node('s'), 'x'), "Argument 'pattern' has incorrect type (expected %s, got str)"),
-                ((1, 'x'), "Argument 'start' has incorrect type (expected %s, got int)")]:
-            self.assertEqual(raises(self, TypeError, message % tree_name,
-                                    parser._transformNode, *args), [])
-        self.assertEqual(raises(self, TypeError,
-                                '_transformNode() takes exactly 2 positional arguments (1 given)',
-                                parser._transformNode, node('s')), [TRANSFORM_NODE])
+    def test_keywords(self):
         variable = parser._transformNode(pattern=self.pattern([]), start=node('s'))
         self.assertEqual(variable.value, 'sum')
+
+    def test_rows(self):
+        check_rows(self, parser_cases.TRANSFORM_NODE_ROWS)
 
     def test_failing_steps_propagate(self):
         class FailingReplace(Recording):
@@ -503,16 +456,10 @@ class TransformTest(unittest.TestCase):
             parser.transform(tree, pattern)
         self.assertEqual(seen, ['mrow', 'a', 'b'])
 
+    def test_rows(self):
+        check_rows(self, parser_cases.TRANSFORM_ROWS)
+
     def test_binding(self):
-        cases = [
-            ((1,), {}, 'transform() takes at least 2 positional arguments (1 given)'),
-            ((1, 2, 3, 4), {}, 'transform() takes at most 3 positional arguments (4 given)'),
-            ((None,), {'gotMatchFlag': []},
-             'transform() takes at least 2 positional arguments (1 given)'),
-        ]
-        for args, kwargs, message in cases:
-            self.assertEqual(raises(self, TypeError, message, parser.transform, *args, **kwargs),
-                             [TRANSFORM])
         pattern = self.build()
         flag = []
         tree = self.expression('a', '+', 'b')

@@ -2,8 +2,9 @@
 
 import re
 import sys
-import traceback
 
+# The name of the code object of a traceback entry of our modules:
+# "<module>.<function> (<implementation file>:<line>)".
 ENTRY = re.compile(r'^(?P<function>.+) \((?P<source>[^()]+):(?P<line>\d+)\)$')
 
 
@@ -11,10 +12,11 @@ def entries_of(tb):
     """The traceback entries that our modules added, as function names, in
     the order the interpreter prints them (outermost first)."""
     names = []
-    for filename, line, name, text in traceback.extract_tb(tb):
-        match = ENTRY.match(name)
+    while tb is not None:
+        match = ENTRY.match(tb.tb_frame.f_code.co_name)
         if match:
             names.append(match.group('function'))
+        tb = tb.tb_next
     return names
 
 
@@ -26,7 +28,6 @@ def raises(test, exception, message, function, *args, **kwargs):
         function(*args, **kwargs)
     except exception as error:
         if message is not None:
-            test.assertEqual(str(error) if not isinstance(error, KeyError) else repr(error.args[0])
-                             if error.args else '', message)
+            test.assertEqual(str(error), message)
         return entries_of(sys.exc_info()[2])
     test.fail('%s not raised' % exception.__name__)

@@ -1,0 +1,306 @@
+"""The rows of velmora.database: convertToPatternTree and _convertExpressions
+through each of their paths (see rows.py)."""
+
+import __builtin__
+
+import velmora.database as database
+from velmora.pattern_tree import PatternTree
+from support.objects import Comparing, Raising, broken, raiser
+from support.rebinding import DELETED
+from support.rows import binding, calls, fails, rebinding, recursion_headroom, Row
+
+CONVERT = 'database.convertToPatternTree'
+EXPRESSIONS = 'database._convertExpressions'
+# A failure inside _convertExpressions called from convertToPatternTree.
+NESTED = [CONVERT, EXPRESSIONS]
+
+
+def entry(kind, value=None, **items):
+    record = {'type': kind, 'value': value}
+    record.update(items)
+    return {'expression': record}
+
+
+def xml(value, attributes=(), children=()):
+    return entry('xml', value, attributes=list(attributes), children=list(children))
+
+
+def without(key, kind):
+    made = entry(kind, 'v', attributes=[], children=[])
+    del made['expression'][key]
+    return made
+
+
+def record(**items):
+    made = {'expressions': [], 'variable': {'value': 'frac'}, 'output': 'the fraction'}
+    made.update(items)
+    return made
+
+
+# The functions as loaded: rows rebind or delete the module globals.
+convertToPatternTree, convertExpressions = (database.convertToPatternTree,
+                                            database._convertExpressions)
+
+
+def convert(expressions, tree=None):
+    """_convertExpressions into a new root, which gathers the nodes made."""
+    return convertExpressions(PatternTree('root') if tree is None else tree, expressions)
+
+
+def depth_below(node):
+    """The number of nodes on the chain of first children below `node`."""
+    depth = 0
+    while node.getChildren():
+        node, depth = node.getChildren()[0], depth + 1
+    return depth
+
+
+class TooDeep(object):
+    """_convertExpressions on XML content nested `levels` deep, more than the
+    recursion limit lets it go. Each level that began adds its entry. The
+    first call of a level that goes one frame deeper than the level itself
+    is the PatternTree constructor call of its node, so the level that hits
+    the limit has made no node: the entries are one more than the nodes on
+    the chain."""
+
+    def __init__(self, levels):
+        self.expressions = []
+        for _ in range(levels):
+            self.expressions = [xml('mrow', [], self.expressions)]
+        self.root = None
+
+    def __call__(self):
+        self.root = PatternTree('root')
+        convertExpressions(self.root, self.expressions)
+
+    def entries(self):
+        levels = depth_below(self.root) + 1
+        self.root = None
+        return [EXPRESSIONS] * levels
+
+
+class Subscripted(object):
+    def __getitem__(self, key):
+        return 'inner'
+
+
+class Sliced(object):
+    def __init__(self, length):
+        self.length = length
+
+    def __len__(self):
+        if isinstance(self.length, type):
+            raise self.length('length')
+        return self.length
+
+    def __getslice__(self, start, stop):
+        return 'inner'
+
+
+class Sized(object):
+    def __len__(self):
+        return 1
+
+
+class SizedRaisingIter(Sized):
+    __iter__ = raiser('__iter__')
+
+
+class Unescaper(object):
+    unescape = staticmethod(raiser('unescape'))
+
+
+class ContainsRaising(dict):
+    __contains__ = raiser('__contains__')
+
+
+EVERY_KIND = [
+    entry('variable', 'a'), entry('categories', ['number']), entry(u'literal', '?'),
+    entry('literal', '"&lt;x&gt;"'), entry('Variable', 'ignored'), entry(None, 'ignored'),
+    xml('mfrac', [{'name': 'open', 'value': '&lt;'}, {'name': 'open', 'value': '&gt;'}],
+        [xml('mi', [], [entry('literal', '"x"')]), xml('mn')]),
+]
+SLICEABLE = [entry('literal', value) for value in (
+    Subscripted(), Sliced(5), Sliced(OverflowError), u'"\u2212&amp;"', ['[', 'x', ']'])]
+PARENT = 'PatternTree() parent must be a PatternTree or None, not int'
+ONE_ATTRIBUTE = [xml('mi', [{'name': 'n', 'value': 'v'}])]
+TEXT = [entry('literal', '"x"')]
+TOO_DEEP = TooDeep(150)
+
+
+def result_dropped(tree, expressions):
+    """A rebound _convertExpressions: its result, a new list, is dropped."""
+    return [tree]
+
+
+def converting(name, exception, message, entries, expressions, tree=None):
+    """A row: _convertExpressions of `expressions` into a new root (or into
+    `tree`) fails."""
+    return fails(name, exception, message, entries, convert, expressions, tree)
+
+
+CONVERT_TO_PATTERN_TREE_ROWS = [
+    calls('convertToPatternTree: every kind', convertToPatternTree, record(
+        categories={'value': ['c']}, expressions=EVERY_KIND)),
+    calls('convertToPatternTree: integer output', convertToPatternTree,
+          record(output=5)),
+    calls('convertToPatternTree: unicode output', convertToPatternTree,
+          record(output=u'\u2212')),
+    rebinding(database, calls('convertToPatternTree: result of a rebound _convertExpressions',
+                              convertToPatternTree, record()),
+              _convertExpressions=result_dropped),
+    rebinding(database, rebinding(__builtin__, calls(
+        'convertToPatternTree: builtin _convertExpressions', convertToPatternTree,
+        record()), _convertExpressions=result_dropped), _convertExpressions=DELETED),
+    # The interpreter's one-argument convention refuses these before the
+    # function runs: no entry.
+    fails('convertToPatternTree()', TypeError,
+          'convertToPatternTree() takes exactly one argument (0 given)', [],
+          convertToPatternTree),
+    fails('convertToPatternTree(record, 1)', TypeError,
+          'convertToPatternTree() takes exactly one argument (2 given)', [],
+          convertToPatternTree, record(), 1),
+    Row('convertToPatternTree(databasePattern=record)',
+        lambda: convertToPatternTree(databasePattern=record()), TypeError,
+        'convertToPatternTree() takes no keyword arguments', []),
+    fails('convertToPatternTree: no "expressions"', KeyError, "'expressions'", [CONVERT],
+          convertToPatternTree, {'variable': {'value': 1}, 'output': ''}),
+    fails('convertToPatternTree: no "variable"', KeyError, "'variable'", [CONVERT],
+          convertToPatternTree, {'expressions': [], 'output': ''}),
+    fails('convertToPatternTree: no variable "value"', KeyError, "'value'", [CONVERT],
+          convertToPatternTree, record(variable={})),
+    fails('convertToPatternTree: no categories "value"', KeyError, "'value'", [CONVERT],
+          convertToPatternTree, record(categories={})),
+    fails('convertToPatternTree: no "output"', KeyError, "'output'", [CONVERT],
+          convertToPatternTree, {'expressions': [], 'variable': {'value': 1}}),
+    fails('convertToPatternTree: no item lookup', TypeError,
+          "'int' object has no attribute '__getitem__'", [CONVERT],
+          convertToPatternTree, 42),
+    fails('convertToPatternTree: raising __getitem__', ValueError, '__getitem__', [CONVERT],
+          convertToPatternTree, Raising('__getitem__')),
+    fails('convertToPatternTree: raising __contains__', ValueError, '__contains__', [CONVERT],
+          convertToPatternTree, ContainsRaising(record())),
+    fails('convertToPatternTree: output that does not decode', UnicodeDecodeError, None,
+          [CONVERT], convertToPatternTree, record(output='\xff')),
+    fails('convertToPatternTree: raising __unicode__', ValueError, '__unicode__', [CONVERT],
+          convertToPatternTree, record(output=Raising('__unicode__'))),
+    rebinding(database, fails(
+        'convertToPatternTree: _convertExpressions deleted', NameError,
+        "name '_convertExpressions' is not defined", [CONVERT], convertToPatternTree,
+        record()), _convertExpressions=DELETED),
+    rebinding(database, fails(
+        'convertToPatternTree: _convertExpressions raising', ValueError, 'rebound', [CONVERT],
+        convertToPatternTree, record()), _convertExpressions=raiser('rebound')),
+    fails('convertToPatternTree: nested failure', KeyError, "'value'", NESTED,
+          convertToPatternTree, record(expressions=[without('value', 'variable')])),
+    fails('convertToPatternTree: nested failure two levels down', KeyError, "'expression'",
+          NESTED + [EXPRESSIONS], convertToPatternTree, record(
+              categories={'value': 'c'}, expressions=[xml('mi', [], [{}])])),
+]
+
+CONVERT_EXPRESSIONS_ROWS = [
+    calls('_convertExpressions: every kind', convert, EVERY_KIND),
+    calls('_convertExpressions: a tuple', convert, tuple(EVERY_KIND)),
+    Row('_convertExpressions: an iterator', lambda: convert(iter(EVERY_KIND))),
+    calls('_convertExpressions: literals of any sliceable type', convert, SLICEABLE),
+    rebinding(database, calls('_convertExpressions: WILDCARD_TOKENS rebound', convert,
+                              [entry('literal', 'x')]), WILDCARD_TOKENS=['x']),
+    rebinding(database, calls('_convertExpressions: result of a rebound nested call', convert,
+                              [xml('mi')]), _convertExpressions=result_dropped),
+    converting('_convertExpressions: not iterable', TypeError, "'int' object is not iterable",
+               [EXPRESSIONS], 3),
+    converting('_convertExpressions: raising __iter__', ValueError, '__iter__', [EXPRESSIONS],
+               Raising('__iter__')),
+    Row('_convertExpressions: raising iterator', lambda: convert(broken(entry('variable', 'a'))),
+        ValueError, 'iteration', [EXPRESSIONS]),
+    converting('_convertExpressions: no "expression"', KeyError, "'expression'", [EXPRESSIONS],
+               [{}]),
+    converting('_convertExpressions: raising entry __getitem__', ValueError, '__getitem__',
+               [EXPRESSIONS], [Raising('__getitem__')]),
+    converting('_convertExpressions: no "type"', KeyError, "'type'", [EXPRESSIONS],
+               [{'expression': {}}]),
+    converting('_convertExpressions: raising kind __eq__', ValueError, '__eq__', [EXPRESSIONS],
+               [entry(Raising('__eq__'))]),
+    converting('_convertExpressions: kind comparison whose truth raises', ValueError,
+               '__nonzero__', [EXPRESSIONS], [entry(Comparing())]),
+] + [
+    converting('_convertExpressions: %s without "value"' % kind, KeyError, "'value'",
+               [EXPRESSIONS], [without('value', kind)])
+    for kind in ('variable', 'categories', 'xml', 'literal')
+] + [
+    converting('_convertExpressions: %r under a parent that is no node' % (expressions,),
+               TypeError, PARENT, [EXPRESSIONS], expressions, 5)
+    for expressions in ([entry('variable', 'a')], [entry('categories', [])], [xml('mi')],
+                        [entry('literal', '?')], TEXT)
+] + [
+    converting('_convertExpressions: no "attributes"', KeyError, "'attributes'", [EXPRESSIONS],
+               [entry('xml', 'mi', children=[])]),
+    converting('_convertExpressions: attributes without length', TypeError,
+               "object of type 'int' has no len()", [EXPRESSIONS],
+               [entry('xml', 'mi', attributes=3, children=[])]),
+    converting('_convertExpressions: raising attributes __len__', ValueError, '__len__',
+               [EXPRESSIONS], [entry('xml', 'mi', attributes=Raising('__len__'), children=[])]),
+    converting('_convertExpressions: attributes not iterable', TypeError,
+               "'Sized' object is not iterable", [EXPRESSIONS],
+               [entry('xml', 'mi', attributes=Sized(), children=[])]),
+    converting('_convertExpressions: raising attributes __iter__', ValueError, '__iter__',
+               [EXPRESSIONS], [entry('xml', 'mi', attributes=SizedRaisingIter(), children=[])]),
+    converting('_convertExpressions: attribute without "value"', KeyError, "'value'",
+               [EXPRESSIONS], [xml('mi', [{'name': 'n'}])]),
+    converting('_convertExpressions: attribute without "name"', KeyError, "'name'",
+               [EXPRESSIONS], [xml('mi', [{'value': 'v'}])]),
+    converting('_convertExpressions: unhashable attribute name', TypeError,
+               "unhashable type: 'list'", [EXPRESSIONS], [xml('mi', [{'name': [], 'value': 'v'}])]),
+    converting('_convertExpressions: unescape refusing an attribute value', TypeError,
+               "argument of type 'int' is not iterable", [EXPRESSIONS],
+               [xml('mi', [{'name': 'n', 'value': 5}])]),
+    rebinding(database, converting('_convertExpressions: unescape raising on an attribute',
+                                   ValueError, 'unescape', [EXPRESSIONS], ONE_ATTRIBUTE),
+              htmlParser=Unescaper()),
+    rebinding(database, converting('_convertExpressions: htmlParser deleted, attribute',
+                                   NameError, "name 'htmlParser' is not defined", [EXPRESSIONS],
+                                   ONE_ATTRIBUTE), htmlParser=DELETED),
+    rebinding(database, converting('_convertExpressions: htmlParser without unescape',
+                                   AttributeError, "'object' object has no attribute 'unescape'",
+                                   [EXPRESSIONS], ONE_ATTRIBUTE), htmlParser=object()),
+    converting('_convertExpressions: no "children"', KeyError, "'children'", [EXPRESSIONS],
+               [entry('xml', 'mi', attributes=[])]),
+    converting('_convertExpressions: children not iterable', TypeError,
+               "'int' object is not iterable", [EXPRESSIONS] * 2,
+               [entry('xml', 'mi', attributes=[], children=5)]),
+    rebinding(database, converting('_convertExpressions: nested call deleted', NameError,
+                                   "name '_convertExpressions' is not defined", [EXPRESSIONS],
+                                   [xml('mi')]), _convertExpressions=DELETED),
+    rebinding(database, converting('_convertExpressions: nested call rebound, raising',
+                                   ValueError, 'rebound', [EXPRESSIONS], [xml('mi')]),
+              _convertExpressions=raiser('rebound')),
+    converting('_convertExpressions: nested failure', KeyError, "'expression'",
+               [EXPRESSIONS] * 3, [xml('mrow', [], [xml('mi', [], [{}])])]),
+    recursion_headroom(Row('_convertExpressions: recursion limit', TOO_DEEP, RuntimeError, None,
+                           TOO_DEEP.entries)),
+    converting('_convertExpressions: literal whose __eq__ raises', ValueError, '__eq__',
+               [EXPRESSIONS], [entry('literal', Raising('__eq__'))]),
+    rebinding(database, converting('_convertExpressions: WILDCARD_TOKENS deleted', NameError,
+                                   "name 'WILDCARD_TOKENS' is not defined", [EXPRESSIONS], TEXT),
+              WILDCARD_TOKENS=DELETED),
+    rebinding(database, converting(
+        '_convertExpressions: raising WILDCARD_TOKENS __contains__', ValueError, '__contains__',
+        [EXPRESSIONS], TEXT), WILDCARD_TOKENS=Raising('__contains__')),
+    rebinding(database, converting('_convertExpressions: htmlParser deleted, literal', NameError,
+                                   "name 'htmlParser' is not defined", [EXPRESSIONS], TEXT),
+              htmlParser=DELETED),
+    rebinding(database, converting('_convertExpressions: unescape raising on a literal',
+                                   ValueError, 'unescape', [EXPRESSIONS], TEXT),
+              htmlParser=Unescaper()),
+    converting('_convertExpressions: unsliceable literal', TypeError,
+               "'int' object is unsliceable", [EXPRESSIONS], [entry('literal', 7)]),
+    converting('_convertExpressions: raising literal __len__', ValueError, 'length',
+               [EXPRESSIONS], [entry('literal', Sliced(ValueError))]),
+    converting('_convertExpressions: raising literal __getslice__', ValueError, '__getslice__',
+               [EXPRESSIONS], [entry('literal', Raising('__getslice__'))]),
+    converting('_convertExpressions: raising literal __getitem__', ValueError, '__getitem__',
+               [EXPRESSIONS], [entry('literal', Raising('__getitem__'))]),
+] + binding(convertExpressions, EXPRESSIONS, (PatternTree('root'), []), 'tree',
+            'expressions')
+
+ROWS = CONVERT_TO_PATTERN_TREE_ROWS + CONVERT_EXPRESSIONS_ROWS

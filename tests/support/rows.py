@@ -1,0 +1,160 @@
+"""Rows: the tables of cases that the behaviour suites and the leak suite
+share.
+
+A row is one call of a module function down one of its paths: a name, the
+call (a callable without arguments), and for a failure the exception that the
+call must raise, its text (None: any text) and the traceback entries that our
+modules add to it, outermost first, as function names:
+['database.convertToPatternTree', 'database._convertExpressions'] for a
+failure inside _convertExpressions called from convertToPatternTree. The
+entries are compared exactly, so a function level that adds two entries, or
+none, fails its rows. A row of a call that returns has no exception, and may
+name the result that the call must give.
+
+The behaviour suites run every row once (check_rows); the leak suite runs the
+same rows a few hundred times each under the reference counter
+(leakcheck.py). A row's call makes the objects that it changes afresh, so
+that it can run any number of times.
+"""
+
+import sys
+
+from support.checks import entries_of
+from support.rebinding import rebound
+
+
+ANY = object()  # a result that is not checked
+
+
+class Row(object):
+    def __init__(self, name, call, exception=None, message=None, entries=None, result=ANY):
+        self.name, self.call = name, call
+        self.exception, self.message, self.entries = exception, message, entries
+        self.result = result
+
+    def with_call(self, call):
+        """The same row, with `call` in place of its call."""
+        return Row(self.name, call, self.exception, self.message, self.entries, self.result)
+
+    def run(self):
+        """Makes the call once; AssertionError when it took another path.
+        `entries` may be a callable, asked after the call for the entries
+        that the call had to leave."""
+        if self.exception is None:
+            result = self.call()
+            if self.result is not ANY and result is not self.result:
+                raise AssertionError('returned %r, not %r' % (result, self.result))
+            return
+        try:
+            self.call()
+        except self.exception as error:
+            message = str(error)
+            entries = entries_of(sys.exc_info()[2])
+        else:
+            raise AssertionError('%s not raised' % self.exception.__name__)
+        if self.message is not None and message != self.message:
+            raise AssertionError('%s %r, not %r' % (self.exception.__name__, message,
+                                                    self.message))
+        expected = self.entries() if callable(self.entries) else self.entries
+        if entries != expected:
+            raise AssertionError('traceback entries %r, not %r' % (entries, expected))
+
+
+def calls(name, function, *args, **kwargs):
+    """A row: function(*args, **kwargs) returns."""
+    return Row(name, lambda: function(*args, **kwargs))
+
+
+def gives(name, result, function, *args, **kwargs):
+    """A row: function(*args, **kwargs) returns the object `result`."""
+    return Row(name, lambda: function(*args, **kwargs), result=result)
+
+
+def fails(name, exception, message, entries, function, *args, **kwargs):
+    """A row: function(*args, **kwargs) raises `exception` with the text
+    `message` (None: any text) and leaves the traceback entries `entries`."""
+    return Row(name, lambda: function(*args, **kwargs), exception, message, entries)
+
+
+def applying(function, args, kwargs):
+    """The call function(*args, **kwargs), keys of any type allowed."""
+    return lambda: function(*args, **kwargs)
+
+
+def rebinding(module, row, **names):
+    """`row`, run while the globals `names` of `module` are bound to other
+    values (rebinding.DELETED: not bound), and restored after it."""
+    def call():
+        with rebound(module, **names):
+            return row.call()
+    return row.with_call(call)
+
+
+def recursion_headroom(row, headroom=100):
+    """`row`, run with a recursion limit `headroom` frames above the depth
+    of its caller, so that deep nesting fails quickly."""
+    def call():
+        depth, frame = 0, sys._getframe()
+        while frame is not None:
+            depth, frame = depth + 1, frame.f_back
+        limit = sys.getrecursionlimit()
+        sys.setrecursionlimit(depth + headroom)
+        try:
+            return row.call()
+        finally:
+            sys.setrecursionlimit(limit)
+    return row.with_call(call)
+
+
+def binding(function, qualified, valid, first, second):
+    """The rows of the argument binding of a function with two required
+    parameters, `first` and `second`: each failure leaves the entry
+    `qualified`; a call that binds is made with the values `valid`."""
+    name = function.__name__
+    a, b = valid
+    count = name + '() takes exactly 2 positional arguments (%d given)'
+    multiple = "%s() got multiple values for keyword argument '%s'" % (name, first)
+    unexpected = name + "() got an unexpected keyword argument '%s'"
+    failures = [
+        ((), {}, count % 0),
+        ((a,), {}, count % 1),
+        ((a, b, 3), {}, count % 3),
+        ((a, b, 3), {first: a}, count % 3),
+        ((), {second: b}, count % 0),
+        ((), {first: a}, count % 1),
+        ((a,), {first: a}, count % 1),
+        ((a, b), {first: a}, multiple),
+        ((a, b), {unicode(first): a}, multiple),
+        ((a, b), {'other': 1}, unexpected % 'other'),
+        ((a, b), {u'other': 1}, unexpected % 'other'),
+        ((a, b), {Key('other'): 1}, unexpected % 'other'),
+        ((a, b), {u'\xe9': 1}, unexpected % '\\xe9'),
+        ((a,), {second: b, u'\xe9': 1}, unexpected % '\\xe9'),
+        ((), {first: a, second: b, 'other': 1}, unexpected % 'other'),
+        ((a, b), {1: 1}, name + '() keywords must be strings'),
+        ((a, b), {(first,): a}, name + '() keywords must be strings'),
+    ]
+    bindings = [((), {first: a, second: b}), ((), {second: b, first: a}),
+                ((), {unicode(first): a, unicode(second): b}),
+                ((), {Key(first): a, Key(second): b}), ((a,), {second: b})]
+    return [Row('%s(*%r, **%r)' % (name, args, kwargs), applying(function, args, kwargs),
+                TypeError, message, [qualified])
+            for args, kwargs, message in failures] + [
+        Row('%s(*%r, **%r)' % (name, args, kwargs), applying(function, args, kwargs))
+        for args, kwargs in bindings]
+
+
+class Key(str):
+    """A keyword that is a byte string of another class."""
+
+
+def check_rows(test, rows):
+    """Runs every row of a table once and fails `test` with one line for
+    each row that took another path."""
+    found = []
+    for row in rows:
+        try:
+            row.run()
+        except Exception as error:
+            found.append('%s: %s: %s' % (row.name, type(error).__name__, error))
+    test.assertFalse(found, '\n' + '\n'.join(found))
