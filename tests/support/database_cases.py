@@ -7,7 +7,8 @@ import velmora.database as database
 from velmora.pattern_tree import PatternTree
 from support.objects import Comparing, Raising, broken, raiser
 from support.rebinding import DELETED
-from support.rows import binding, calls, fails, rebinding, recursion_headroom, Row
+from support.rows import (at_the_recursion_limit, binding, calls, fails, rebinding,
+                          recursion_headroom, Row)
 
 CONVERT = 'database.convertToPatternTree'
 EXPRESSIONS = 'database._convertExpressions'
@@ -114,6 +115,48 @@ class ContainsRaising(dict):
     __contains__ = raiser('__contains__')
 
 
+class ClaimsCategories(dict):
+    """A record that says it has "categories" and has none."""
+
+    def __contains__(self, key):
+        return key == 'categories' or dict.__contains__(self, key)
+
+
+class Fading(dict):
+    """An expression record whose items named in `reads` can be read that
+    many times, and then no more."""
+
+    def __init__(self, reads, **items):
+        dict.__init__(self, **items)
+        self.reads = dict(reads)
+
+    def __getitem__(self, key):
+        if key in self.reads:
+            if self.reads[key] == 0:
+                raise KeyError(key)
+            self.reads[key] -= 1
+        return dict.__getitem__(self, key)
+
+
+def fading(reads, **items):
+    """An expression list of one new Fading record."""
+    return [{'expression': Fading(reads, **items)}]
+
+
+class KindFailingAt(object):
+    """A record type unequal to every kind name but `name`, whose comparison
+    with it raises."""
+
+    def __init__(self, name):
+        self.name = name
+
+    def __eq__(self, other):
+        if other == self.name:
+            raise ValueError(self.name)
+        return False
+    __hash__ = object.__hash__
+
+
 EVERY_KIND = [
     entry('variable', 'a'), entry('categories', ['number']), entry(u'literal', '?'),
     entry('literal', '"&lt;x&gt;"'), entry('Variable', 'ignored'), entry(None, 'ignored'),
@@ -180,6 +223,11 @@ CONVERT_TO_PATTERN_TREE_ROWS = [
           convertToPatternTree, Raising('__getitem__')),
     fails('convertToPatternTree: raising __contains__', ValueError, '__contains__', [CONVERT],
           convertToPatternTree, ContainsRaising(record())),
+    fails('convertToPatternTree: "categories" in the record, but not found', KeyError,
+          "'categories'", [CONVERT], convertToPatternTree, ClaimsCategories(record())),
+    recursion_headroom(Row('convertToPatternTree: no call left at the recursion limit',
+                           at_the_recursion_limit(convertToPatternTree, record()), RuntimeError,
+                           None, [CONVERT])),
     fails('convertToPatternTree: output that does not decode', UnicodeDecodeError, None,
           [CONVERT], convertToPatternTree, record(output='\xff')),
     fails('convertToPatternTree: raising __unicode__', ValueError, '__unicode__', [CONVERT],
@@ -224,6 +272,10 @@ CONVERT_EXPRESSIONS_ROWS = [
     converting('_convertExpressions: kind comparison whose truth raises', ValueError,
                '__nonzero__', [EXPRESSIONS], [entry(Comparing())]),
 ] + [
+    converting('_convertExpressions: kind comparison with "%s" raising' % kind, ValueError,
+               kind, [EXPRESSIONS], [entry(KindFailingAt(kind))])
+    for kind in ('categories', 'xml', 'literal')
+] + [
     converting('_convertExpressions: %s without "value"' % kind, KeyError, "'value'",
                [EXPRESSIONS], [without('value', kind)])
     for kind in ('variable', 'categories', 'xml', 'literal')
@@ -235,6 +287,9 @@ CONVERT_EXPRESSIONS_ROWS = [
 ] + [
     converting('_convertExpressions: no "attributes"', KeyError, "'attributes'", [EXPRESSIONS],
                [entry('xml', 'mi', children=[])]),
+    Row('_convertExpressions: "attributes" gone when read again', lambda: convert(fading(
+        {'attributes': 1}, type='xml', value='mi', attributes=[{'name': 'n', 'value': 'v'}],
+        children=[])), KeyError, "'attributes'", [EXPRESSIONS]),
     converting('_convertExpressions: attributes without length', TypeError,
                "object of type 'int' has no len()", [EXPRESSIONS],
                [entry('xml', 'mi', attributes=3, children=[])]),
@@ -280,6 +335,10 @@ CONVERT_EXPRESSIONS_ROWS = [
                            TOO_DEEP.entries)),
     converting('_convertExpressions: literal whose __eq__ raises', ValueError, '__eq__',
                [EXPRESSIONS], [entry('literal', Raising('__eq__'))]),
+    Row('_convertExpressions: wildcard "value" gone when read again', lambda: convert(fading(
+        {'value': 1}, type='literal', value='?')), KeyError, "'value'", [EXPRESSIONS]),
+    Row('_convertExpressions: literal "value" gone when read again', lambda: convert(fading(
+        {'value': 1}, type='literal', value='"x"')), KeyError, "'value'", [EXPRESSIONS]),
     rebinding(database, converting('_convertExpressions: WILDCARD_TOKENS deleted', NameError,
                                    "name 'WILDCARD_TOKENS' is not defined", [EXPRESSIONS], TEXT),
               WILDCARD_TOKENS=DELETED),

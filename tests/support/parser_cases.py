@@ -6,7 +6,8 @@ from velmora.pattern_tree import GatherResult, MatchResult, PatternTree
 from support import trees
 from support.objects import Comparing, EqualsNone, Raising, broken, raiser, shadowing
 from support.rebinding import DELETED
-from support.rows import applying, binding, fails, gives, rebinding, Row
+from support.rows import (applying, at_the_recursion_limit, binding, fails, gives, rebinding,
+                          recursion_headroom, Row)
 
 TEST_MATCH = 'parser._testMatch'
 TRANSFORM_NODE = 'parser._transformNode'
@@ -282,6 +283,10 @@ TRANSFORM_NODE_ROWS = [
     fails('_transformNode: pattern None', TypeError,
           "_transformNode() argument 'pattern' must be %s, not None" % TREE, IN_TRANSFORM_NODE,
           transformNode, PatternTree('s'), None),
+    recursion_headroom(Row('_transformNode: no call left at the recursion limit',
+                           at_the_recursion_limit(transformNode, PatternTree('s'),
+                                                  PatternTree('p')), RuntimeError, None,
+                           IN_TRANSFORM_NODE)),
     fails('_transformNode: getChildren giving a tuple', TypeError, 'Expected list, got tuple',
           IN_TRANSFORM_NODE, transformNode, PatternTree('s'), GivesTuple('p')),
     fails('_transformNode: getChildren giving None', TypeError,

@@ -106,6 +106,38 @@ def recursion_headroom(row, headroom=100):
     return row.with_call(call)
 
 
+def at_the_recursion_limit(function, *args):
+    """The call function(*args) of a built-in function with one or two
+    arguments, made from the deepest frame that the recursion limit lets
+    Python code reach: the function runs, but no call that it makes through
+    the generic call protocol can."""
+    outcome = []
+
+    def descend():
+        try:
+            descend()
+        except RuntimeError:
+            # No Python-level call can be made here: the call goes straight
+            # to the function, and its exception is kept for the caller.
+            try:
+                if len(args) == 1:
+                    function(args[0])
+                else:
+                    function(args[0], args[1])
+            except Exception:
+                outcome.append(sys.exc_info())
+            else:
+                outcome.append(None)
+
+    def call():
+        del outcome[:]
+        descend()
+        raised = outcome.pop()
+        if raised is not None:
+            raise raised[0], raised[1], raised[2]
+    return call
+
+
 def binding(function, qualified, valid, first, second):
     """The rows of the argument binding of a function with two required
     parameters, `first` and `second`: each failure leaves the entry
