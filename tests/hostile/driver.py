@@ -7,8 +7,8 @@ import sys
 
 # Run as a script, this directory comes first on the path: the package and
 # the suites' support package are found one level up instead.
-HERE = os.path.dirname(os.path.abspath(__file__))
-if sys.path and os.path.abspath(sys.path[0] or os.curdir) == HERE:
+HERE = os.path.normcase(os.path.dirname(os.path.abspath(__file__)))
+if sys.path and os.path.normcase(os.path.abspath(sys.path[0] or os.curdir)) == HERE:
     sys.path[0] = os.path.dirname(HERE)
 
 import argparse  # noqa: E402
