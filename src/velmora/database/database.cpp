@@ -11,11 +11,16 @@
 #include <iterator>
 
 #include "velmora/runtime/binding.h"
+#include "velmora/runtime/calls.h"
+#include "velmora/runtime/conversion.h"
+#include "velmora/runtime/globals.h"
+#include "velmora/runtime/iteration.h"
 #include "velmora/runtime/load.h"
-#include "velmora/runtime/ops.h"
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
+#include "velmora/runtime/subscript.h"
 #include "velmora/runtime/traceback.h"
+#include "velmora/runtime/truth.h"
 
 namespace velmora::database {
 

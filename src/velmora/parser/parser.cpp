@@ -10,11 +10,16 @@
 
 #include "velmora/pattern_tree/pattern_tree.h"
 #include "velmora/runtime/binding.h"
+#include "velmora/runtime/calls.h"
+#include "velmora/runtime/conversion.h"
+#include "velmora/runtime/globals.h"
+#include "velmora/runtime/iteration.h"
 #include "velmora/runtime/load.h"
-#include "velmora/runtime/ops.h"
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
+#include "velmora/runtime/subscript.h"
 #include "velmora/runtime/traceback.h"
+#include "velmora/runtime/truth.h"
 
 namespace velmora::parser {
 
@@ -241,33 +246,33 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
         // object that is not a GatherResult.
         if (convertTest(result.get(), st.gatherResultType) < 0) FAIL();
         auto* words = reinterpret_cast<pt::GatherResultObject*>(result.get());
-        Ref nodes = Ref::borrow(runtime::wordOrNone(words->gatheredNodes));
+        Ref nodes = Ref::borrow(pt::wordOrNone(words->gatheredNodes));
         if (runtime::listExtend(gathered.get(), nodes.get()) < 0) FAIL();
-        nodes = Ref::borrow(runtime::wordOrNone(words->consumedNodes));
+        nodes = Ref::borrow(pt::wordOrNone(words->consumedNodes));
         if (runtime::listExtend(consumed.get(), nodes.get()) < 0) FAIL();
-        current = Ref::borrow(runtime::wordOrNone(words->nextNode));
+        current = Ref::borrow(pt::wordOrNone(words->nextNode));
     }
 
     // The variable node, its words written in place.
-    Ref value = Ref::borrow(runtime::wordOrNone(pattern->nodeValue));
+    Ref value = Ref::borrow(pt::wordOrNone(pattern->nodeValue));
     Ref variable = call1(reinterpret_cast<PyObject*>(st.patternTreeType), value.get());
     if (!variable) FAIL();
     if (convertTest(variable.get(), st.patternTreeType) < 0) FAIL();
     auto* node = reinterpret_cast<pt::PatternTreeObject*>(variable.get());
     node->nodeType = 0;
-    runtime::storeWord(node->conveyedFirst, runtime::wordOrNone(pattern->conveyedFirst));
-    runtime::storeWord(node->conveyedSecond, runtime::wordOrNone(pattern->conveyedSecond));
-    runtime::storeWord(node->extraData, Py_None);
+    pt::storeWord(node->conveyedFirst, pt::wordOrNone(pattern->conveyedFirst));
+    pt::storeWord(node->conveyedSecond, pt::wordOrNone(pattern->conveyedSecond));
+    pt::storeWord(node->extraData, Py_None);
     Ref childList = Ref::steal(PyList_New(0));
     if (!childList) FAIL();
-    runtime::storeWord(node->childList, childList.get());
+    pt::storeWord(node->childList, childList.get());
 
     if (checkGathered(gathered.get()) < 0) FAIL();
 
     // The variable node takes the place of start. The parent is read once and
     // held, so its __ne__ cannot free the object that replaceChild is then
     // called on.
-    Ref parent = Ref::borrow(runtime::wordOrNone(start->parentNode));
+    Ref parent = Ref::borrow(pt::wordOrNone(start->parentNode));
     const int hasParent = compareWithNone(parent.get(), Py_NE);
     if (hasParent < 0) FAIL();
     if (hasParent) {

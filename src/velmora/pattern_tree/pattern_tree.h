@@ -1,6 +1,7 @@
 // Declarations of the classes of velmora.pattern_tree that both modules bind
 // to at load: the instance layout of PatternTree, GatherResult and
-// MatchResult, and the native method table of PatternTree.
+// MatchResult, the native method table of PatternTree, and how instance words
+// are read and replaced.
 //
 // The module itself belongs to the host application. Only the words and table
 // entries that our code reads or calls are named; the others keep their place.
@@ -81,5 +82,18 @@ static_assert(offsetof(PatternTreeMethods, getChildren) == 3 * sizeof(void*));
 static_assert(offsetof(PatternTreeMethods, addChild) == 6 * sizeof(void*));
 static_assert(offsetof(PatternTreeMethods, replaceChild) == 8 * sizeof(void*));
 static_assert(offsetof(PatternTreeMethods, detach) == 11 * sizeof(void*));
+
+// An object word of an instance: a well-made instance holds a reference in
+// every object word, but a word that is still empty reads as None.
+inline PyObject* wordOrNone(PyObject* word) noexcept { return word != nullptr ? word : Py_None; }
+
+// Replaces an object word of an instance: the new value gets a reference of
+// its own, and the old one is released only after the word holds the new one.
+inline void storeWord(PyObject*& word, PyObject* value) noexcept {
+    PyObject* old = word;
+    Py_INCREF(value);
+    word = value;
+    Py_XDECREF(old);
+}
 
 }  // namespace velmora::pattern_tree

@@ -1,6 +1,7 @@
 #include "velmora/runtime/load.h"
 
 #include "velmora/pattern_tree/pattern_tree.h"
+#include "velmora/runtime/ref.h"
 #include "velmora/runtime/traceback.h"
 
 namespace velmora::runtime {
@@ -115,41 +116,6 @@ void failEarly(const ModuleDefinition& definition) noexcept {
 }
 
 }  // namespace
-
-Ref importModule(PyObject* name, PyObject* fromList, int level) noexcept {
-    RuntimeState& st = state();
-    Ref import = Ref::steal(PyObject_GetAttr(st.builtins, st.importName));
-    if (!import) return {};
-    Ref locals = Ref::steal(PyDict_New());
-    if (!locals) return {};
-    Ref emptyList;
-    if (fromList == nullptr) {
-        emptyList = Ref::steal(PyList_New(0));
-        if (!emptyList) return {};
-        fromList = emptyList.get();
-    }
-    Ref levelObject = Ref::steal(PyInt_FromLong(level));
-    if (!levelObject) return {};
-    Ref args =
-        Ref::steal(PyTuple_Pack(5, name, st.moduleDict, locals.get(), fromList, levelObject.get()));
-    if (!args) return {};
-    return Ref::steal(PyObject_Call(import.get(), args.get(), nullptr));
-}
-
-int setGlobal(PyObject* name, PyObject* value) noexcept {
-    return PyDict_SetItem(state().moduleDict, name, value);
-}
-
-int importGlobal(PyObject* name) noexcept {
-    Ref module = importModule(name, nullptr, -1);
-    return module ? setGlobal(name, module.get()) : -1;
-}
-
-int bindFunction(PyMethodDef* method, PyObject* moduleName, PyObject* globalName) noexcept {
-    Ref function = Ref::steal(PyCFunction_NewEx(method, nullptr, moduleName));
-    if (!function) return -1;
-    return setGlobal(globalName, function.get());
-}
 
 void loadModule(const ModuleDefinition& definition) noexcept {
     RuntimeState& st = state();

@@ -3,8 +3,8 @@
 
 #include <Python.h>
 
-#include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
+#include "velmora/runtime/traceback.h"
 
 namespace velmora::runtime {
 
@@ -46,28 +46,12 @@ struct ModuleDefinition {
 // sys.modules again, so that a later import runs the load anew.
 void loadModule(const ModuleDefinition& definition) noexcept;
 
-// `__import__(name, globals, {}, fromList or [], level)` through the builtins
-// module. A new reference, or null.
-[[nodiscard]] Ref importModule(PyObject* name, PyObject* fromList, int level) noexcept;
-
-// Binds the module global `name` to `value`. 0, or -1.
-[[nodiscard]] int setGlobal(PyObject* name, PyObject* value) noexcept;
-
-// The load statement `import name`: the import operation with no from-list
-// and level -1, its result bound to the module global of the same name.
-[[nodiscard]] int importGlobal(PyObject* name) noexcept;
-
 // A function with the positional-or-keyword convention, as the method table
 // stores it.
 template <typename Function>
 [[nodiscard]] PyCFunction keywordsFunction(Function* function) noexcept {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
 }
-
-// Makes a built-in function of `method` whose reported module is `moduleName`
-// and binds it to the module global of the function's name.
-[[nodiscard]] int bindFunction(PyMethodDef* method, PyObject* moduleName,
-                               PyObject* globalName) noexcept;
 
 }  // namespace velmora::runtime
 

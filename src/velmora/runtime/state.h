@@ -9,17 +9,9 @@
 #include <Python.h>
 
 #include "velmora/pattern_tree/pattern_tree.h"
+#include "velmora/runtime/traceback.h"
 
 namespace velmora::runtime {
-
-// Where a traceback entry points: the qualified function name ("init
-// database", "parser.transform"), the file name the entry shows and the
-// implementation source that the entry's name cites.
-struct TracebackSite {
-    const char* function;
-    const char* file;
-    const char* implementation;
-};
 
 // The code object of one failure site, made at its first failure.
 struct CodeCacheEntry {

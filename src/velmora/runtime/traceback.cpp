@@ -3,6 +3,7 @@
 #include <frameobject.h>
 
 #include "velmora/runtime/ref.h"
+#include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
 

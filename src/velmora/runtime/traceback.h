@@ -1,11 +1,20 @@
 // Traceback entries for failures inside the modules.
 #pragma once
 
+#include <Python.h>
+
 #include <cstddef>
 
-#include "velmora/runtime/state.h"
-
 namespace velmora::runtime {
+
+// Where a traceback entry points: the qualified function name ("init
+// database", "parser.transform"), the file name the entry shows and the
+// implementation source that the entry's name cites.
+struct TracebackSite {
+    const char* function;
+    const char* file;
+    const char* implementation;
+};
 
 // Appends one entry to the traceback of the pending exception: a frame whose
 // code object is named "<function> (<implementation>:<line>)" and carries the

@@ -1,0 +1,124 @@
+// Calls, attribute reads and method calls through the prepared-attribute
+// cache, each with the result that the same code in Python has. Failures come
+// back as a null Ref with the exception set.
+#pragma once
+
+#include <Python.h>
+
+#include "velmora/runtime/ref.h"
+
+namespace velmora::runtime {
+
+// Runs `body` as the generic call protocol runs a call, under the
+// interpreter's recursion limit; `failure` when the limit is reached.
+template <typename Result, typename Body>
+[[nodiscard]] Result asCall(Result failure, Body&& body) noexcept {
+    if (Py_EnterRecursiveCall(" while calling a Python object")) return failure;
+    Result result = body();
+    Py_LeaveRecursiveCall();
+    return result;
+}
+
+// Calls through the generic call protocol with positional arguments only.
+[[nodiscard]] Ref call0(PyObject* callable) noexcept;
+[[nodiscard]] Ref call1(PyObject* callable, PyObject* a) noexcept;
+[[nodiscard]] Ref call2(PyObject* callable, PyObject* a, PyObject* b) noexcept;
+
+// True when `function` is the built-in function made from `method` with no
+// bound object: a module global that still holds one of our own functions,
+// which its caller may then run directly.
+[[nodiscard]] inline bool isOwnFunction(PyObject* function, const PyMethodDef* method) noexcept {
+    return PyCFunction_Check(function) &&
+           reinterpret_cast<PyCFunctionObject*>(function)->m_ml == method &&
+           reinterpret_cast<PyCFunctionObject*>(function)->m_self == nullptr;
+}
+
+// getattr(object, name). When the type uses generic attribute lookup and the
+// attribute is a get-set descriptor of the type (a data descriptor, which
+// comes before any instance attribute), its getter is called straight away,
+// as the lookup would call it.
+[[nodiscard]] Ref getAttr(PyObject* object, PyObject* name) noexcept;
+
+// An attribute of a bound class, looked up once after loading: the
+// descriptor that the class's dictionary held, and the class's version tag
+// then. While an object's type is that class and its version tag is
+// unchanged (the interpreter changes it whenever the class or a base is
+// changed), the descriptor is still what a lookup would find.
+struct ClassAttribute {
+    PyObject* const* name;  // the interned name
+    PyTypeObject* type;
+    unsigned int version;
+    PyObject* descriptor;  // owned for the life of the process
+    // What the descriptor is, when it is one of these: a built-in method, or
+    // a get-set descriptor (a data descriptor) with a getter.
+    PyMethodDef* method;
+    PyGetSetDef* getset;
+};
+
+// An attribute that nothing has prepared yet.
+[[nodiscard]] constexpr ClassAttribute classAttribute(PyObject* const* name) noexcept {
+    return {name, nullptr, 0, nullptr, nullptr, nullptr};
+}
+
+// Fills `attribute` for `type` when the class takes part in the
+// interpreter's attribute cache; otherwise it stays unprepared.
+void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexcept;
+
+// True while `attribute` was prepared for exactly the type of `object` and
+// that type has not changed since.
+[[nodiscard]] inline bool isPreparedFor(PyObject* object,
+                                        const ClassAttribute& attribute) noexcept {
+    PyTypeObject* type = Py_TYPE(object);
+    return type == attribute.type && PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) &&
+           type->tp_version_tag == attribute.version &&
+           type->tp_getattro == PyObject_GenericGetAttr;
+}
+
+// getattr(object, name) through a prepared class attribute.
+[[nodiscard]] inline Ref getAttr(PyObject* object, const ClassAttribute& attribute) noexcept {
+    if (attribute.getset != nullptr && isPreparedFor(object, attribute)) {
+        return Ref::steal(attribute.getset->get(object, attribute.getset->closure));
+    }
+    return getAttr(object, *attribute.name);
+}
+
+// The prepared built-in method for self.name when nothing can shadow it: the
+// object has no instance dictionary yet. Null sends the call the long way.
+[[nodiscard]] inline PyMethodDef* preparedMethod(PyObject* self, const ClassAttribute& attribute,
+                                                 int flags) noexcept {
+    if (!isPreparedFor(self, attribute)) return nullptr;
+    PyMethodDef* method = attribute.method;
+    if (method == nullptr || (method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
+    const Py_ssize_t offset = Py_TYPE(self)->tp_dictoffset;
+    if (offset < 0) return nullptr;
+    if (offset > 0 && *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset)) {
+        return nullptr;
+    }
+    return method;
+}
+
+// self.name() (arg null) or self.name(arg), the long way: when the attribute
+// would be a built-in method of the type (generic attribute lookup, a method
+// descriptor found on the type, no instance attribute of that name), the
+// method is called without making the bound method object first.
+[[nodiscard]] Ref callMethodAny(PyObject* self, const ClassAttribute& method,
+                                PyObject* arg) noexcept;
+
+// self.name() and self.name(arg): the prepared method when it applies, else
+// the long way.
+[[nodiscard]] inline Ref callMethod0(PyObject* self, const ClassAttribute& method) noexcept {
+    if (PyMethodDef* plain = preparedMethod(self, method, METH_NOARGS)) {
+        return asCall(Ref(), [&]() noexcept { return Ref::steal(plain->ml_meth(self, nullptr)); });
+    }
+    return callMethodAny(self, method, nullptr);
+}
+
+[[nodiscard]] inline Ref callMethod1(PyObject* self, const ClassAttribute& method,
+                                     PyObject* arg) noexcept {
+    if (PyMethodDef* plain = preparedMethod(self, method, METH_O)) {
+        return asCall(Ref(), [&]() noexcept { return Ref::steal(plain->ml_meth(self, arg)); });
+    }
+    return callMethodAny(self, method, arg);
+}
+
+}  // namespace velmora::runtime

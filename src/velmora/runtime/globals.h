@@ -1,0 +1,31 @@
+// Module globals: their lookup at each use, their binding, and the import
+// operation of the load statements.
+#pragma once
+
+#include <Python.h>
+
+#include "velmora/runtime/ref.h"
+
+namespace velmora::runtime {
+
+// The module global `name` (an interned string): the module dictionary first,
+// then the builtins module, else NameError. Looked up anew at every use.
+[[nodiscard]] Ref getGlobal(PyObject* name) noexcept;
+
+// Binds the module global `name` to `value`. 0, or -1.
+[[nodiscard]] int setGlobal(PyObject* name, PyObject* value) noexcept;
+
+// `__import__(name, globals, {}, fromList or [], level)` through the builtins
+// module. A new reference, or null.
+[[nodiscard]] Ref importModule(PyObject* name, PyObject* fromList, int level) noexcept;
+
+// The load statement `import name`: the import operation with no from-list
+// and level -1, its result bound to the module global of the same name.
+[[nodiscard]] int importGlobal(PyObject* name) noexcept;
+
+// Makes a built-in function of `method` whose reported module is `moduleName`
+// and binds it to the module global `globalName`. 0, or -1.
+[[nodiscard]] int bindFunction(PyMethodDef* method, PyObject* moduleName,
+                               PyObject* globalName) noexcept;
+
+}  // namespace velmora::runtime

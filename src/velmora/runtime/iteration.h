@@ -1,0 +1,47 @@
+// Iteration as a for statement does it, and list extension.
+#pragma once
+
+#include <Python.h>
+
+#include "velmora/runtime/ref.h"
+#include "velmora/runtime/traceback.h"
+
+namespace velmora::runtime {
+
+// Walks `iterable`, calling `body(item)` with an owned item for each element;
+// `body` returns 0 to go on, 1 to stop early, or -1 after adding its own
+// traceback entry. An exact list or tuple is walked by index with its length
+// read before each step; anything else through its iterator, whose failures
+// are reported at `site` and `line`. 0, or -1.
+template <typename Body>
+[[nodiscard]] int forEach(PyObject* iterable, const TracebackSite& site, int line,
+                          Body&& body) noexcept {
+    if (PyList_CheckExact(iterable) || PyTuple_CheckExact(iterable)) {
+        Ref sequence = Ref::borrow(iterable);
+        const bool isList = PyList_CheckExact(iterable);
+        for (Py_ssize_t i = 0;; ++i) {
+            const Py_ssize_t size = isList ? PyList_GET_SIZE(iterable) : PyTuple_GET_SIZE(iterable);
+            if (i >= size) return 0;
+            Ref item =
+                Ref::borrow(isList ? PyList_GET_ITEM(iterable, i) : PyTuple_GET_ITEM(iterable, i));
+            const int step = body(item.get());
+            if (step != 0) return step < 0 ? -1 : 0;
+        }
+    }
+    Ref iterator = Ref::steal(PyObject_GetIter(iterable));
+    if (!iterator) return failAt(site, line);
+    while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
+        const int step = body(item.get());
+        if (step != 0) return step < 0 ? -1 : 0;
+    }
+    if (PyErr_Occurred()) return failAt(site, line);
+    return 0;
+}
+
+// list.extend(iterable), its result dropped: 0, or -1.
+[[nodiscard]] inline int listExtend(PyObject* list, PyObject* iterable) noexcept {
+    Ref result = Ref::steal(_PyList_Extend(reinterpret_cast<PyListObject*>(list), iterable));
+    return result ? 0 : -1;
+}
+
+}  // namespace velmora::runtime
