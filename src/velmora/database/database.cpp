@@ -8,11 +8,9 @@
 // code can rebind them; the PatternTree class is the one bound at load.
 #include <Python.h>
 
-#include <iterator>
-
-#include "velmora/runtime/binding.h"
 #include "velmora/runtime/calls.h"
 #include "velmora/runtime/conversion.h"
+#include "velmora/runtime/function.h"
 #include "velmora/runtime/globals.h"
 #include "velmora/runtime/iteration.h"
 #include "velmora/runtime/load.h"
@@ -29,6 +27,7 @@ namespace {
 using runtime::call0;
 using runtime::call1;
 using runtime::call2;
+using runtime::failedAt;
 using runtime::getAttr;
 using runtime::getGlobal;
 using runtime::getItem;
@@ -39,15 +38,6 @@ using runtime::TracebackSite;
 constexpr char kFile[] = "database.cpp";
 constexpr char kImplementation[] = "src/velmora/database/database.cpp";
 
-const TracebackSite kInitSite = {"init database", kFile, kImplementation};
-// The class imports run in the shared load code.
-const TracebackSite kClassSite = {"init database", "pattern_tree.h",
-                                  "src/velmora/runtime/load.cpp"};
-const TracebackSite kConvertToPatternTreeSite = {"database.convertToPatternTree", kFile,
-                                                 kImplementation};
-const TracebackSite kConvertExpressionsSite = {"database._convertExpressions", kFile,
-                                               kImplementation};
-
 // The module's constant strings and prepared constants, made at load.
 struct Constants {
     PyObject* attributes;
@@ -55,7 +45,6 @@ struct Constants {
     PyObject* children;
     PyObject* convertExpressions;
     PyObject* convertToPatternTree;
-    PyObject* database;
     PyObject* expression;
     PyObject* expressions;
     PyObject* htmlParser;
@@ -64,7 +53,6 @@ struct Constants {
     PyObject* name;
     PyObject* os;
     PyObject* output;
-    PyObject* test;
     PyObject* tree;
     PyObject* type;
     PyObject* unescape;
@@ -88,7 +76,6 @@ const runtime::ConstantString kStrings[] = {
     {&g_constants.children, "children", true},
     {&g_constants.convertExpressions, "_convertExpressions", true},
     {&g_constants.convertToPatternTree, "convertToPatternTree", true},
-    {&g_constants.database, "database", true},
     {&g_constants.expression, "expression", true},
     {&g_constants.expressions, "expressions", true},
     {&g_constants.htmlParser, "htmlParser", true},
@@ -97,7 +84,6 @@ const runtime::ConstantString kStrings[] = {
     {&g_constants.name, "name", true},
     {&g_constants.os, "os", true},
     {&g_constants.output, "output", true},
-    {&g_constants.test, "__test__", true},
     {&g_constants.tree, "tree", true},
     {&g_constants.type, "type", true},
     {&g_constants.unescape, "unescape", true},
@@ -111,7 +97,32 @@ const runtime::ConstantString kStrings[] = {
     {&g_constants.categoriesText, "<categories>", false},
 };
 
-const Constants& constants() noexcept { return g_constants; }
+const TracebackSite kInitSite = {"init database", kFile, kImplementation};
+
+// The two functions (runtime/function.h): their bodies, where their
+// failures show, their parameters and docstrings, and their method table
+// rows, which the load binds to the module globals of the same names.
+int convertExpressions(PyObject* tree, PyObject* expressions) noexcept;
+Ref convertToPatternTree(PyObject* record) noexcept;
+
+constexpr runtime::Function kConvertExpressions = {
+    {"database._convertExpressions", kFile, kImplementation},
+    {"_convertExpressions", {&g_constants.tree, &g_constants.expressions}, 2, 2},
+    nullptr,
+    __LINE__};
+
+constexpr char kConvertToPatternTreeDoc[] =
+    "\n\tConverts a pattern in a database into a PatternTree \n\t";
+constexpr runtime::Function kConvertToPatternTree = {
+    {"database.convertToPatternTree", kFile, kImplementation},
+    {"convertToPatternTree", {}, 1, 1},  // the interpreter checks its one argument
+    kConvertToPatternTreeDoc,
+    __LINE__};
+
+PyMethodDef convertExpressionsMethod =
+    runtime::keywordsMethod<convertExpressions, kConvertExpressions>();
+PyMethodDef convertToPatternTreeMethod =
+    runtime::oneArgumentMethod<convertToPatternTree, kConvertToPatternTree>();
 
 // Node kinds stored in a node's `type`.
 enum NodeKind : long { kVariable = 0, kCategories = 1, kXml = 2, kLiteral = 3, kWildcard = 4 };
@@ -119,7 +130,7 @@ enum NodeKind : long { kVariable = 0, kCategories = 1, kXml = 2, kLiteral = 3, k
 int setKind(PyObject* node, NodeKind kind) noexcept {
     Ref number = Ref::steal(PyInt_FromLong(kind));
     if (!number) return -1;
-    return PyObject_SetAttr(node, constants().type, number.get());
+    return PyObject_SetAttr(node, g_constants.type, number.get());
 }
 
 // PatternTree(value) or PatternTree(value, parent), with the class bound at
@@ -134,223 +145,206 @@ Ref newPatternTree(PyObject* value, PyObject* parent) noexcept {
 // 1 when the record's "type" equals `kind`, 0 when not, -1 on error. The
 // item is read anew for every kind tested.
 int isKind(PyObject* record, PyObject* kind) noexcept {
-    Ref type = getItem(record, constants().type);
+    Ref type = getItem(record, g_constants.type);
     if (!type) return -1;
     return runtime::stringEquals(type.get(), kind, Py_EQ);
 }
 
 // htmlParser.unescape(text), with the global and the method looked up anew.
 Ref unescapeMethod() noexcept {
-    Ref parser = getGlobal(constants().htmlParser);
+    Ref parser = getGlobal(g_constants.htmlParser);
     if (!parser) return {};
-    return getAttr(parser.get(), constants().unescape);
+    return getAttr(parser.get(), g_constants.unescape);
 }
 
-int callConvertExpressions(PyObject* convert, PyObject* tree, PyObject* expressions) noexcept;
+// convert(tree, expressions), where `convert` is the module global
+// _convertExpressions; its result is dropped. 0, or -1.
+int callConvertExpressions(PyObject* convert, PyObject* tree, PyObject* expressions) noexcept {
+    return runtime::callGlobal<convertExpressions, kConvertExpressions>(
+        convert, convertExpressionsMethod, tree, expressions);
+}
 
-#define FAIL() return VELMORA_FAIL(kConvertExpressionsSite)
+// ---------------------------------------------------------------------------
+// _convertExpressions
 
 // Decodes each attribute record into the XML node's `attributes`.
 int convertAttribute(PyObject* node, PyObject* attribute) noexcept {
-    const Constants& c = constants();
     Ref unescape = unescapeMethod();
-    if (!unescape) FAIL();
-    Ref encoded = getItem(attribute, c.value);
-    if (!encoded) FAIL();
+    if (!unescape) return failedAt(__LINE__);
+    Ref encoded = getItem(attribute, g_constants.value);
+    if (!encoded) return failedAt(__LINE__);
     Ref decoded = call1(unescape.get(), encoded.get());
-    if (!decoded) FAIL();
-    Ref attributes = getAttr(node, c.attributes);
-    if (!attributes) FAIL();
-    Ref name = getItem(attribute, c.name);
-    if (!name) FAIL();
-    if (PyObject_SetItem(attributes.get(), name.get(), decoded.get()) < 0) FAIL();
+    if (!decoded) return failedAt(__LINE__);
+    Ref attributes = getAttr(node, g_constants.attributes);
+    if (!attributes) return failedAt(__LINE__);
+    Ref name = getItem(attribute, g_constants.name);
+    if (!name) return failedAt(__LINE__);
+    if (PyObject_SetItem(attributes.get(), name.get(), decoded.get()) < 0) {
+        return failedAt(__LINE__);
+    }
     return 0;
 }
 
 int convertXml(PyObject* tree, PyObject* record) noexcept {
-    const Constants& c = constants();
-    Ref value = getItem(record, c.value);
-    if (!value) FAIL();
+    Ref value = getItem(record, g_constants.value);
+    if (!value) return failedAt(__LINE__);
     Ref node = newPatternTree(value.get(), tree);
-    if (!node) FAIL();
-    if (setKind(node.get(), kXml) < 0) FAIL();
+    if (!node) return failedAt(__LINE__);
+    if (setKind(node.get(), kXml) < 0) return failedAt(__LINE__);
     Ref attributes = Ref::steal(PyDict_New());
-    if (!attributes) FAIL();
-    if (PyObject_SetAttr(node.get(), c.attributes, attributes.get()) < 0) FAIL();
+    if (!attributes) return failedAt(__LINE__);
+    if (PyObject_SetAttr(node.get(), g_constants.attributes, attributes.get()) < 0) {
+        return failedAt(__LINE__);
+    }
 
-    Ref records = getItem(record, c.attributes);
-    if (!records) FAIL();
+    Ref records = getItem(record, g_constants.attributes);
+    if (!records) return failedAt(__LINE__);
     const Py_ssize_t count = PyObject_Length(records.get());
-    if (count < 0) FAIL();
+    if (count < 0) return failedAt(__LINE__);
     if (count > 0) {
-        records = getItem(record, c.attributes);
-        if (!records) FAIL();
+        records = getItem(record, g_constants.attributes);
+        if (!records) return failedAt(__LINE__);
         PyObject* target = node.get();
-        if (runtime::forEach(records.get(), kConvertExpressionsSite, __LINE__,
-                             [target](PyObject* attribute) noexcept {
-                                 return convertAttribute(target, attribute);
-                             }) < 0) {
-            return -1;
+        if (runtime::forEach(records.get(), [target](PyObject* attribute) noexcept {
+                return convertAttribute(target, attribute);
+            }) < 0) {
+            return failedAt(__LINE__);
         }
     }
 
-    Ref convert = getGlobal(c.convertExpressions);
-    if (!convert) FAIL();
-    Ref children = getItem(record, c.children);
-    if (!children) FAIL();
-    if (callConvertExpressions(convert.get(), node.get(), children.get()) < 0) FAIL();
+    Ref convert = getGlobal(g_constants.convertExpressions);
+    if (!convert) return failedAt(__LINE__);
+    Ref children = getItem(record, g_constants.children);
+    if (!children) return failedAt(__LINE__);
+    if (callConvertExpressions(convert.get(), node.get(), children.get()) < 0) {
+        return failedAt(__LINE__);
+    }
     return 0;
 }
 
 int convertLiteral(PyObject* tree, PyObject* record) noexcept {
-    const Constants& c = constants();
-    Ref value = getItem(record, c.value);
-    if (!value) FAIL();
-    Ref tokens = getGlobal(c.wildcardTokens);
-    if (!tokens) FAIL();
+    Ref value = getItem(record, g_constants.value);
+    if (!value) return failedAt(__LINE__);
+    Ref tokens = getGlobal(g_constants.wildcardTokens);
+    if (!tokens) return failedAt(__LINE__);
     const int wildcard = runtime::contains(tokens.get(), value.get());
-    if (wildcard < 0) FAIL();
+    if (wildcard < 0) return failedAt(__LINE__);
     if (wildcard) {
-        value = getItem(record, c.value);
-        if (!value) FAIL();
+        value = getItem(record, g_constants.value);
+        if (!value) return failedAt(__LINE__);
         Ref node = newPatternTree(value.get(), tree);
-        if (!node) FAIL();
-        if (setKind(node.get(), kWildcard) < 0) FAIL();
+        if (!node) return failedAt(__LINE__);
+        if (setKind(node.get(), kWildcard) < 0) return failedAt(__LINE__);
         return 0;
     }
     Ref unescape = unescapeMethod();
-    if (!unescape) FAIL();
-    value = getItem(record, c.value);
-    if (!value) FAIL();
+    if (!unescape) return failedAt(__LINE__);
+    value = getItem(record, g_constants.value);
+    if (!value) return failedAt(__LINE__);
     // The delimiting characters go before decoding, so they are never decoded.
-    Ref inner = runtime::sliceRead(value.get(), 1, -1, c.innerSlice);
-    if (!inner) FAIL();
+    Ref inner = runtime::sliceRead(value.get(), 1, -1, g_constants.innerSlice);
+    if (!inner) return failedAt(__LINE__);
     Ref decoded = call1(unescape.get(), inner.get());
-    if (!decoded) FAIL();
+    if (!decoded) return failedAt(__LINE__);
     Ref node = newPatternTree(decoded.get(), tree);
-    if (!node) FAIL();
-    if (setKind(node.get(), kLiteral) < 0) FAIL();
+    if (!node) return failedAt(__LINE__);
+    if (setKind(node.get(), kLiteral) < 0) return failedAt(__LINE__);
     return 0;
 }
 
 // One expression entry: the node of its record's kind, or nothing for a kind
 // that none of the four names.
 int convertEntry(PyObject* tree, PyObject* entry) noexcept {
-    const Constants& c = constants();
-    Ref record = getItem(entry, c.expression);
-    if (!record) FAIL();
+    Ref record = getItem(entry, g_constants.expression);
+    if (!record) return failedAt(__LINE__);
 
-    int is = isKind(record.get(), c.variable);
-    if (is < 0) FAIL();
+    int is = isKind(record.get(), g_constants.variable);
+    if (is < 0) return failedAt(__LINE__);
     if (is) {
-        Ref value = getItem(record.get(), c.value);
-        if (!value) FAIL();
+        Ref value = getItem(record.get(), g_constants.value);
+        if (!value) return failedAt(__LINE__);
         Ref node = newPatternTree(value.get(), tree);
-        if (!node) FAIL();
-        if (setKind(node.get(), kVariable) < 0) FAIL();
+        if (!node) return failedAt(__LINE__);
+        if (setKind(node.get(), kVariable) < 0) return failedAt(__LINE__);
         return 0;
     }
-    is = isKind(record.get(), c.categories);
-    if (is < 0) FAIL();
+    is = isKind(record.get(), g_constants.categories);
+    if (is < 0) return failedAt(__LINE__);
     if (is) {
-        Ref node = newPatternTree(c.categoriesText, tree);
-        if (!node) FAIL();
-        if (setKind(node.get(), kCategories) < 0) FAIL();
-        Ref value = getItem(record.get(), c.value);
-        if (!value) FAIL();
-        if (PyObject_SetAttr(node.get(), c.categories, value.get()) < 0) FAIL();
+        Ref node = newPatternTree(g_constants.categoriesText, tree);
+        if (!node) return failedAt(__LINE__);
+        if (setKind(node.get(), kCategories) < 0) return failedAt(__LINE__);
+        Ref value = getItem(record.get(), g_constants.value);
+        if (!value) return failedAt(__LINE__);
+        if (PyObject_SetAttr(node.get(), g_constants.categories, value.get()) < 0) {
+            return failedAt(__LINE__);
+        }
         return 0;
     }
-    is = isKind(record.get(), c.xml);
-    if (is < 0) FAIL();
+    is = isKind(record.get(), g_constants.xml);
+    if (is < 0) return failedAt(__LINE__);
     if (is) return convertXml(tree, record.get());
-    is = isKind(record.get(), c.literal);
-    if (is < 0) FAIL();
+    is = isKind(record.get(), g_constants.literal);
+    if (is < 0) return failedAt(__LINE__);
     if (is) return convertLiteral(tree, record.get());
     return 0;
 }
 
-#undef FAIL
-
-// The body of _convertExpressions: 0, or -1 after its traceback entry.
+// The body of _convertExpressions: 0, or -1.
 int convertExpressions(PyObject* tree, PyObject* expressions) noexcept {
-    return runtime::forEach(expressions, kConvertExpressionsSite, __LINE__,
-                            [tree](PyObject* entry) noexcept { return convertEntry(tree, entry); });
-}
-
-const runtime::Parameters kConvertExpressionsParameters = {
-    "_convertExpressions", {&g_constants.tree, &g_constants.expressions, nullptr}, 2, 2};
-
-PyObject* _convertExpressions(PyObject* /*self*/, PyObject* args, PyObject* kwds) noexcept {
-    runtime::Arguments values;
-    if (runtime::bindArguments(args, kwds, kConvertExpressionsParameters, values) < 0) {
-        return VELMORA_FAIL_NULL(kConvertExpressionsSite);
+    if (runtime::forEach(expressions, [tree](PyObject* entry) noexcept {
+            return convertEntry(tree, entry);
+        }) < 0) {
+        return failedAt(__LINE__);
     }
-    if (convertExpressions(values[0], values[1]) < 0) return nullptr;
-    Py_RETURN_NONE;
+    return 0;
 }
 
-PyMethodDef kConvertExpressionsDef = {"_convertExpressions",
-                                      runtime::keywordsFunction(_convertExpressions),
-                                      METH_VARARGS | METH_KEYWORDS, nullptr};
+// ---------------------------------------------------------------------------
+// convertToPatternTree
 
-// convert(tree, expressions) with the module global `convert`, its result
-// dropped. While that global is still our own function, the call runs its
-// body directly, without an argument tuple.
-int callConvertExpressions(PyObject* convert, PyObject* tree, PyObject* expressions) noexcept {
-    if (runtime::isOwnFunction(convert, &kConvertExpressionsDef)) {
-        return runtime::asCall(-1,
-                               [&]() noexcept { return convertExpressions(tree, expressions); });
-    }
-    return call2(convert, tree, expressions) ? 0 : -1;
-}
-
-#define FAIL() return VELMORA_FAIL_NULL(kConvertToPatternTreeSite)
-
-PyObject* convertToPatternTree(PyObject* /*self*/, PyObject* record) noexcept {
-    const Constants& c = constants();
-    Ref expressions = getItem(record, c.expressions);
-    if (!expressions) FAIL();
-    Ref variable = getItem(record, c.variable);
-    if (!variable) FAIL();
-    Ref value = getItem(variable.get(), c.value);
-    if (!value) FAIL();
+Ref convertToPatternTree(PyObject* record) noexcept {
+    Ref expressions = getItem(record, g_constants.expressions);
+    if (!expressions) return failedAt(__LINE__);
+    Ref variable = getItem(record, g_constants.variable);
+    if (!variable) return failedAt(__LINE__);
+    Ref value = getItem(variable.get(), g_constants.value);
+    if (!value) return failedAt(__LINE__);
     Ref root = newPatternTree(value.get(), nullptr);
-    if (!root) FAIL();
-    if (setKind(root.get(), kVariable) < 0) FAIL();
+    if (!root) return failedAt(__LINE__);
+    if (setKind(root.get(), kVariable) < 0) return failedAt(__LINE__);
 
-    const int hasCategories = PySequence_Contains(record, c.categories);
-    if (hasCategories < 0) FAIL();
+    const int hasCategories = PySequence_Contains(record, g_constants.categories);
+    if (hasCategories < 0) return failedAt(__LINE__);
     if (hasCategories) {
-        Ref categories = getItem(record, c.categories);
-        if (!categories) FAIL();
-        Ref categoriesValue = getItem(categories.get(), c.value);
-        if (!categoriesValue) FAIL();
-        if (PyObject_SetAttr(root.get(), c.categories, categoriesValue.get()) < 0) FAIL();
+        Ref categories = getItem(record, g_constants.categories);
+        if (!categories) return failedAt(__LINE__);
+        Ref categoriesValue = getItem(categories.get(), g_constants.value);
+        if (!categoriesValue) return failedAt(__LINE__);
+        if (PyObject_SetAttr(root.get(), g_constants.categories, categoriesValue.get()) < 0) {
+            return failedAt(__LINE__);
+        }
     }
 
-    Ref output = getItem(record, c.output);
-    if (!output) FAIL();
+    Ref output = getItem(record, g_constants.output);
+    if (!output) return failedAt(__LINE__);
     // What unicode(output) gives, without building an argument tuple.
     Ref text = Ref::steal(PyObject_Unicode(output.get()));
-    if (!text) FAIL();
-    if (PyObject_SetAttr(root.get(), c.output, text.get()) < 0) FAIL();
+    if (!text) return failedAt(__LINE__);
+    if (PyObject_SetAttr(root.get(), g_constants.output, text.get()) < 0) return failedAt(__LINE__);
 
-    Ref convert = getGlobal(c.convertExpressions);
-    if (!convert) FAIL();
-    if (callConvertExpressions(convert.get(), root.get(), expressions.get()) < 0) FAIL();
-    return root.release();
+    Ref convert = getGlobal(g_constants.convertExpressions);
+    if (!convert) return failedAt(__LINE__);
+    if (callConvertExpressions(convert.get(), root.get(), expressions.get()) < 0) {
+        return failedAt(__LINE__);
+    }
+    return root;
 }
 
-#undef FAIL
+// ---------------------------------------------------------------------------
+// The module
 
-char kConvertToPatternTreeDoc[] = "\n\tConverts a pattern in a database into a PatternTree \n\t";
-
-PyMethodDef kConvertToPatternTreeDef = {"convertToPatternTree", convertToPatternTree, METH_O,
-                                        kConvertToPatternTreeDoc};
-PyMethodDef kModuleMethods[] = {{nullptr, nullptr, 0, nullptr}};
-
-char kModuleDoc[] =
+constexpr char kModuleDoc[] =
     "\n"
     "Provides a parser to parse the math equation database used to get the correct\n"
     "speech output for given MathML patterns. This only creates a parse tree from\n"
@@ -359,59 +353,68 @@ char kModuleDoc[] =
     "\n"
     "Author: The velmora developers\n";
 
-#define FAIL() return VELMORA_FAIL(kInitSite)
+PyMethodDef moduleMethods[] = {{nullptr, nullptr, 0, nullptr}};
 
 int makeConstants() noexcept {
     Constants& c = g_constants;
-    if (c.one == nullptr && (c.one = PyInt_FromLong(1)) == nullptr) FAIL();
-    if (c.minusOne == nullptr && (c.minusOne = PyInt_FromLong(-1)) == nullptr) FAIL();
+    if (c.one == nullptr && (c.one = PyInt_FromLong(1)) == nullptr) return failedAt(__LINE__);
+    if (c.minusOne == nullptr && (c.minusOne = PyInt_FromLong(-1)) == nullptr) {
+        return failedAt(__LINE__);
+    }
     if (c.innerSlice == nullptr &&
         (c.innerSlice = PySlice_New(c.one, c.minusOne, nullptr)) == nullptr) {
-        FAIL();
+        return failedAt(__LINE__);
     }
     return 0;
 }
 
 int loadStatements() noexcept {
-    const Constants& c = constants();
-    if (runtime::importGlobal(c.os) < 0) FAIL();
-    if (runtime::importGlobal(c.htmlParserModule) < 0) FAIL();
+    if (runtime::importGlobal(g_constants.os) < 0) return failedAt(__LINE__);
+    if (runtime::importGlobal(g_constants.htmlParserModule) < 0) return failedAt(__LINE__);
 
     Ref tokens = Ref::steal(PyList_New(3));
-    if (!tokens) FAIL();
-    PyObject* texts[] = {c.questionMark, c.plus, c.hash};
+    if (!tokens) return failedAt(__LINE__);
+    PyObject* texts[] = {g_constants.questionMark, g_constants.plus, g_constants.hash};
     for (Py_ssize_t i = 0; i < 3; ++i) {
         Py_INCREF(texts[i]);
         PyList_SET_ITEM(tokens.get(), i, texts[i]);
     }
-    if (runtime::setGlobal(c.wildcardTokens, tokens.get()) < 0) FAIL();
+    if (runtime::setGlobal(g_constants.wildcardTokens, tokens.get()) < 0) {
+        return failedAt(__LINE__);
+    }
 
-    Ref module = getGlobal(c.htmlParserModule);
-    if (!module) FAIL();
-    Ref parserClass = getAttr(module.get(), c.htmlParserModule);
-    if (!parserClass) FAIL();
+    // The module HTMLParser and its class of the same name.
+    Ref module = getGlobal(g_constants.htmlParserModule);
+    if (!module) return failedAt(__LINE__);
+    Ref parserClass = getAttr(module.get(), g_constants.htmlParserModule);
+    if (!parserClass) return failedAt(__LINE__);
     Ref parser = call0(parserClass.get());
-    if (!parser || runtime::setGlobal(c.htmlParser, parser.get()) < 0) FAIL();
-
-    if (runtime::bindFunction(&kConvertToPatternTreeDef, c.database, c.convertToPatternTree) < 0) {
-        FAIL();
+    if (!parser || runtime::setGlobal(g_constants.htmlParser, parser.get()) < 0) {
+        return failedAt(__LINE__);
     }
-    if (runtime::bindFunction(&kConvertExpressionsDef, c.database, c.convertExpressions) < 0) {
-        FAIL();
-    }
-    Ref test = Ref::steal(PyDict_New());
-    if (!test || runtime::setGlobal(c.test, test.get()) < 0) FAIL();
     return 0;
 }
 
-#undef FAIL
+const runtime::LateFunction kLateFunctions[] = {
+    {&convertToPatternTreeMethod, &g_constants.convertToPatternTree},
+    {&convertExpressionsMethod, &g_constants.convertExpressions},
+};
 
-const runtime::ModuleDefinition kDefinition = {
-    "database", kModuleDoc,  kModuleMethods, kStrings, std::size(kStrings),
-    &kInitSite, &kClassSite, makeConstants,  nullptr,  loadStatements};
+runtime::ModuleDefinition definition() noexcept {
+    runtime::ModuleDefinition module;
+    module.shortName = "database";
+    module.docstring = kModuleDoc;
+    module.methods = moduleMethods;
+    module.strings = kStrings;
+    module.site = &kInitSite;
+    module.makeConstants = makeConstants;
+    module.loadStatements = loadStatements;
+    module.functions = kLateFunctions;
+    return module;
+}
 
 }  // namespace
 
 }  // namespace velmora::database
 
-VELMORA_INIT_ENTRY initdatabase() { velmora::runtime::loadModule(velmora::database::kDefinition); }
+VELMORA_INIT_ENTRY initdatabase() { velmora::runtime::loadModule(velmora::database::definition()); }

@@ -63,7 +63,8 @@ inline constexpr const char kModuleName[] = "velmora.pattern_tree";
 inline constexpr const char kPatternTreeName[] = "PatternTree";
 inline constexpr const char kGatherResultName[] = "GatherResult";
 inline constexpr const char kMatchResultName[] = "MatchResult";
-// Traceback entries of the class imports name this file.
+// The file that the traceback entries of the class imports show: these
+// declarations, which the bound classes are checked against.
 inline constexpr const char kDeclarationFile[] = "pattern_tree.h";
 
 // The debug interpreter's object header is two words larger; the words after

@@ -5,18 +5,22 @@
 #include <Python.h>
 
 #include "velmora/runtime/ref.h"
+#include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
 
 // The parameters of one function. `names` point at interned strings made at
 // load; the first `required` parameters have no default and the others
-// default to None.
+// default to None. A parameter with a class takes None or an instance of the
+// class bound at load in that member of the runtime state (the argument type
+// test after binding).
 struct Parameters {
     static constexpr int kMax = 3;
     const char* plainName;  // the name in binding messages, "transform"
     PyObject* const* names[kMax];
     int required;
     int total;
+    PyTypeObject* RuntimeState::*classes[kMax] = {};
 };
 
 // The values bound to the parameters of one call. A value given by position

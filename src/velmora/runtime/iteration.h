@@ -4,18 +4,16 @@
 #include <Python.h>
 
 #include "velmora/runtime/ref.h"
-#include "velmora/runtime/traceback.h"
 
 namespace velmora::runtime {
 
-// Walks `iterable`, calling `body(item)` with an owned item for each element;
-// `body` returns 0 to go on, 1 to stop early, or -1 after adding its own
-// traceback entry. An exact list or tuple is walked by index with its length
-// read before each step; anything else through its iterator, whose failures
-// are reported at `site` and `line`. 0, or -1.
-template <typename Body>
-[[nodiscard]] int forEach(PyObject* iterable, const TracebackSite& site, int line,
-                          Body&& body) noexcept {
+// Walks `iterable`, calling `step(item)` with an owned item for each element;
+// `step` returns 0 to go on, 1 to stop early, or -1 to fail. An exact list or
+// tuple is walked by index with its length read before each step; anything
+// else through its iterator. 0, or -1 when a step or the iteration failed:
+// the caller records where, as for any other operation.
+template <typename Step>
+[[nodiscard]] int forEach(PyObject* iterable, Step&& step) noexcept {
     if (PyList_CheckExact(iterable) || PyTuple_CheckExact(iterable)) {
         Ref sequence = Ref::borrow(iterable);
         const bool isList = PyList_CheckExact(iterable);
@@ -24,18 +22,17 @@ template <typename Body>
             if (i >= size) return 0;
             Ref item =
                 Ref::borrow(isList ? PyList_GET_ITEM(iterable, i) : PyTuple_GET_ITEM(iterable, i));
-            const int step = body(item.get());
-            if (step != 0) return step < 0 ? -1 : 0;
+            const int done = step(item.get());
+            if (done != 0) return done < 0 ? -1 : 0;
         }
     }
     Ref iterator = Ref::steal(PyObject_GetIter(iterable));
-    if (!iterator) return failAt(site, line);
+    if (!iterator) return -1;
     while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
-        const int step = body(item.get());
-        if (step != 0) return step < 0 ? -1 : 0;
+        const int done = step(item.get());
+        if (done != 0) return done < 0 ? -1 : 0;
     }
-    if (PyErr_Occurred()) return failAt(site, line);
-    return 0;
+    return PyErr_Occurred() ? -1 : 0;
 }
 
 // list.extend(iterable), its result dropped: 0, or -1.

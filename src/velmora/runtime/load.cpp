@@ -1,14 +1,18 @@
 #include "velmora/runtime/load.h"
 
 #include "velmora/pattern_tree/pattern_tree.h"
+#include "velmora/runtime/globals.h"
 #include "velmora/runtime/ref.h"
-#include "velmora/runtime/traceback.h"
+#include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
 
 namespace {
 
 namespace pt = velmora::pattern_tree;
+
+// The implementation that the entries of the runtime's own load steps cite.
+constexpr char kLoadSource[] = "src/velmora/runtime/load.cpp";
 
 // Version check: the build-time "2.7" against the first three characters of
 // the running interpreter's version, compared at the major and minor digit.
@@ -30,13 +34,52 @@ PyObject* makeString(const ConstantString& entry) noexcept {
                             : PyString_FromString(entry.text);
 }
 
-// Fills an empty slot; a slot filled by an earlier (failed) load keeps its
-// object, which is equal and, for identifiers, the same interned string.
-int makeStrings(const ConstantString* strings, size_t count) noexcept {
-    for (size_t i = 0; i < count; ++i) {
-        if (*strings[i].slot != nullptr) continue;
-        *strings[i].slot = makeString(strings[i]);
-        if (*strings[i].slot == nullptr) return -1;
+// Fills the empty slots, in table order. 0, or -1.
+int makeStrings(Table<ConstantString> strings) noexcept {
+    for (const ConstantString& entry : strings) {
+        if (*entry.slot != nullptr) continue;
+        *entry.slot = makeString(entry);
+        if (*entry.slot == nullptr) return -1;
+    }
+    return 0;
+}
+
+// The module's namespace, its builtins, and the strings of the runtime and the
+// module.
+int takeNamespace(PyObject* module, const ModuleDefinition& definition) noexcept {
+    RuntimeState& st = state();
+    PyObject* dict = PyModule_GetDict(module);
+    if (dict == nullptr) return failedAt(__LINE__);
+    if (st.moduleDict != dict) {
+        PyObject* old = st.moduleDict;
+        Py_INCREF(dict);
+        st.moduleDict = dict;
+        Py_XDECREF(old);
+    }
+    if (st.builtins == nullptr) {
+        PyObject* builtins = PyImport_AddModule("__builtin__");
+        if (builtins == nullptr) return failedAt(__LINE__);
+        Py_INCREF(builtins);
+        st.builtins = builtins;
+    }
+    if (PyObject_SetAttrString(module, "__builtins__", st.builtins) < 0) {
+        return failedAt(__LINE__);
+    }
+    const ConstantString runtimeStrings[] = {
+        {&st.importName, "__import__", true},
+        {&st.vtableName, "__pyx_vtable__", true},
+        {&st.testName, "__test__", true},
+        {&st.shortName, definition.shortName, true},
+    };
+    if (makeStrings(runtimeStrings) < 0 || makeStrings(definition.strings) < 0) {
+        return failedAt(__LINE__);
+    }
+    if (st.methodDescriptorType == nullptr) {
+        // Taken from a method of a built-in type; without it every method
+        // call goes through a bound method.
+        if (PyObject* append = PyDict_GetItemString(PyList_Type.tp_dict, "append")) {
+            st.methodDescriptorType = Py_TYPE(append);
+        }
     }
     return 0;
 }
@@ -74,23 +117,41 @@ pt::PatternTreeMethods* importMethodTable(PyTypeObject* type) noexcept {
     return static_cast<pt::PatternTreeMethods*>(table);
 }
 
-// Binds the three classes and the method table. A later load replaces a class
-// bound by an earlier one and keeps the earlier reference: a function of the
-// half-made module may still be running with it.
-int importClasses(const TracebackSite& site) noexcept {
+// Binds the three classes and the method table.
+int importClasses() noexcept {
     RuntimeState& st = state();
     PyTypeObject* type = importType(pt::kPatternTreeName, sizeof(pt::PatternTreeObject));
-    if (type == nullptr) return VELMORA_FAIL(site);
+    if (type == nullptr) return failedAt(__LINE__);
     st.patternTreeType = type;
     pt::PatternTreeMethods* methods = importMethodTable(type);
-    if (methods == nullptr) return VELMORA_FAIL(site);
+    if (methods == nullptr) return failedAt(__LINE__);
     st.patternTreeMethods = methods;
     type = importType(pt::kGatherResultName, sizeof(pt::GatherResultObject));
-    if (type == nullptr) return VELMORA_FAIL(site);
+    if (type == nullptr) return failedAt(__LINE__);
     st.gatherResultType = type;
     type = importType(pt::kMatchResultName, sizeof(pt::MatchResultObject));
-    if (type == nullptr) return VELMORA_FAIL(site);
+    if (type == nullptr) return failedAt(__LINE__);
     st.matchResultType = type;
+    return 0;
+}
+
+void prepareClassAttributes(Table<PreparedAttribute> attributes) noexcept {
+    const RuntimeState& st = state();
+    for (const PreparedAttribute& entry : attributes) {
+        prepareClassAttribute(*entry.attribute, st.*entry.type);
+    }
+}
+
+// The module's functions bound after its load statements, then __test__.
+int bindLateFunctions(const ModuleDefinition& definition) noexcept {
+    RuntimeState& st = state();
+    for (const LateFunction& function : definition.functions) {
+        if (bindFunction(function.method, st.shortName, *function.name) < 0) {
+            return failedAt(__LINE__);
+        }
+    }
+    Ref test = Ref::steal(PyDict_New());
+    if (!test || setGlobal(st.testName, test.get()) < 0) return failedAt(__LINE__);
     return 0;
 }
 
@@ -119,7 +180,9 @@ void failEarly(const ModuleDefinition& definition) noexcept {
 
 void loadModule(const ModuleDefinition& definition) noexcept {
     RuntimeState& st = state();
-    const TracebackSite& initSite = *definition.initSite;
+    const TracebackSite& site = *definition.site;
+    st.loadSite = {site.function, site.file, kLoadSource};
+    st.classImportSite = {site.function, pt::kDeclarationFile, kLoadSource};
 
     if (versionCheck(definition.shortName) < 0) return failEarly(definition);
     if (st.emptyTuple == nullptr && (st.emptyTuple = PyTuple_New(0)) == nullptr) {
@@ -135,45 +198,18 @@ void loadModule(const ModuleDefinition& definition) noexcept {
     Py_INCREF(module);
     st.module = module;
 
+    // From here on the load is the module's "init" level: the first step that
+    // fails adds its one entry, at the site of the code that runs the step.
     const int failed = [&]() noexcept -> int {
-        PyObject* dict = PyModule_GetDict(module);
-        if (dict == nullptr) return VELMORA_FAIL(initSite);
-        if (st.moduleDict != dict) {
-            // A load after a failed one has a new module; the failed
-            // module's dictionary is no longer ours to keep.
-            PyObject* old = st.moduleDict;
-            Py_INCREF(dict);
-            st.moduleDict = dict;
-            Py_XDECREF(old);
+        if (runLevel(st.loadSite, [&]() noexcept { return takeNamespace(module, definition); }) <
+            0) {
+            return -1;
         }
-        if (st.builtins == nullptr) {
-            PyObject* builtins = PyImport_AddModule("__builtin__");
-            if (builtins == nullptr) return VELMORA_FAIL(initSite);
-            Py_INCREF(builtins);
-            st.builtins = builtins;
-        }
-        if (PyObject_SetAttrString(module, "__builtins__", st.builtins) < 0) {
-            return VELMORA_FAIL(initSite);
-        }
-        const ConstantString runtimeStrings[] = {
-            {&st.importName, "__import__", true},
-            {&st.vtableName, "__pyx_vtable__", true},
-        };
-        if (makeStrings(runtimeStrings, sizeof runtimeStrings / sizeof runtimeStrings[0]) < 0 ||
-            makeStrings(definition.strings, definition.stringCount) < 0) {
-            return VELMORA_FAIL(initSite);
-        }
-        if (st.methodDescriptorType == nullptr) {
-            // Taken from a method of a built-in type; without it every
-            // method call goes through a bound method.
-            if (PyObject* append = PyDict_GetItemString(PyList_Type.tp_dict, "append")) {
-                st.methodDescriptorType = Py_TYPE(append);
-            }
-        }
-        if (definition.makeConstants() < 0) return -1;
-        if (importClasses(*definition.classSite) < 0) return -1;
-        if (definition.prepareClassAttributes != nullptr) definition.prepareClassAttributes();
-        return definition.loadStatements();
+        if (runLevel(site, definition.makeConstants) < 0) return -1;
+        if (runLevel(st.classImportSite, importClasses) < 0) return -1;
+        prepareClassAttributes(definition.classAttributes);
+        if (runLevel(site, definition.loadStatements) < 0) return -1;
+        return runLevel(st.loadSite, [&]() noexcept { return bindLateFunctions(definition); });
     }();
     if (failed == 0) return;
     forgetModule(module);

@@ -3,6 +3,9 @@
 
 #include <Python.h>
 
+#include <cstddef>
+
+#include "velmora/runtime/calls.h"
 #include "velmora/runtime/state.h"
 #include "velmora/runtime/traceback.h"
 
@@ -16,42 +19,62 @@ struct ConstantString {
     bool identifier;
 };
 
-// What a module gives the load sequence.
+// One class attribute to prepare once the class in `type` is bound.
+struct PreparedAttribute {
+    ClassAttribute* attribute;
+    PyTypeObject* RuntimeState::*type;
+};
+
+// The rows of a static table.
+template <typename Row>
+struct Table {
+    const Row* rows = nullptr;
+    std::size_t count = 0;
+
+    Table() noexcept = default;
+    template <std::size_t N>
+    Table(const Row (&table)[N]) noexcept : rows(table), count(N) {}  // NOLINT: a table is one
+
+    const Row* begin() const noexcept { return rows; }
+    const Row* end() const noexcept { return rows + count; }
+};
+
+// A module function that the load binds to a module global once the module's
+// own load statements have run.
+struct LateFunction {
+    PyMethodDef* method;
+    PyObject* const* name;
+};
+
+// What a module gives the load sequence, filled by name in its
+// initialisation entry.
 struct ModuleDefinition {
-    const char* shortName;  // "database"
-    const char* docstring;
-    PyMethodDef* methods;  // the table that module creation registers
-    const ConstantString* strings;
-    size_t stringCount;
-    // Failures once the module exists (its dictionary, builtins, constants)
-    // and failures of the module's own statements report this site ("init
-    // database" in the module's source file).
-    const TracebackSite* initSite;
-    // Failures of the class imports report this one: the same function,
-    // with the pattern tree declarations as its file.
-    const TracebackSite* classSite;
-    // Makes the prepared constants. 0, or -1 after its own traceback entry.
-    int (*makeConstants)();
-    // Looks up what the module reads from the bound classes, once they are
-    // bound (null when it reads nothing). It cannot fail: what it cannot
-    // prepare is looked up at each use.
-    void (*prepareClassAttributes)();
-    // The module's own load statements. 0, or -1 after its own traceback
-    // entry.
-    int (*loadStatements)();
+    const char* shortName = nullptr;  // "database"
+    const char* docstring = nullptr;
+    PyMethodDef* methods = nullptr;  // the table that module creation registers
+    Table<ConstantString> strings;
+    // Prepared once the classes are bound. What cannot be prepared is looked
+    // up at each use.
+    Table<PreparedAttribute> classAttributes;
+    // "init database" in the module's source file, where the failures of the
+    // module's own steps below show. The failures of the runtime's own steps
+    // show the same function and file, citing the runtime's source; those of
+    // the class imports show the pattern tree declarations as their file.
+    const TracebackSite* site = nullptr;
+    // The prepared constants, made after the strings. 0, or -1.
+    int (*makeConstants)() noexcept = nullptr;
+    // The module's own load statements, run after the class imports. 0, or
+    // -1.
+    int (*loadStatements)() noexcept = nullptr;
+    // Bound after the load statements, in order, with the module's short
+    // name as their module; then the global __test__ is set to a new dict.
+    Table<LateFunction> functions;
 };
 
 // Runs the whole load for the initialisation entry. On failure the exception
 // is pending, the runtime holds no module, and the module is taken out of
 // sys.modules again, so that a later import runs the load anew.
 void loadModule(const ModuleDefinition& definition) noexcept;
-
-// A function with the positional-or-keyword convention, as the method table
-// stores it.
-template <typename Function>
-[[nodiscard]] PyCFunction keywordsFunction(Function* function) noexcept {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
-}
 
 }  // namespace velmora::runtime
 

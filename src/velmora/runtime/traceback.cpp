@@ -32,6 +32,19 @@ PyObject* codeFor(const TracebackSite& site, int line, Ref& uncached) noexcept {
 
 }  // namespace
 
+Failed failedAt(int line) noexcept {
+    RuntimeState& st = state();
+    if (st.failedLine == 0) st.failedLine = line;
+    return {};
+}
+
+int takeFailedLine() noexcept {
+    RuntimeState& st = state();
+    const int line = st.failedLine;
+    st.failedLine = 0;
+    return line;
+}
+
 void addTraceback(const TracebackSite& site, int line) noexcept {
     RuntimeState& st = state();
     if (st.moduleDict == nullptr) return;
