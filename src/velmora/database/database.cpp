@@ -14,6 +14,7 @@
 #include "velmora/runtime/globals.h"
 #include "velmora/runtime/iteration.h"
 #include "velmora/runtime/load.h"
+#include "velmora/runtime/names.h"
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
 #include "velmora/runtime/subscript.h"
@@ -38,64 +39,41 @@ using runtime::TracebackSite;
 constexpr char kFile[] = "database.cpp";
 constexpr char kImplementation[] = "src/velmora/database/database.cpp";
 
-// The module's constant strings and prepared constants, made at load.
+// The module's constant strings (see runtime/names.h).
+#define DATABASE_NAMES(IDENTIFIER, TEXT, ATTRIBUTE) \
+    IDENTIFIER(attributes)                          \
+    IDENTIFIER(categories)                          \
+    IDENTIFIER(children)                            \
+    IDENTIFIER(_convertExpressions)                 \
+    IDENTIFIER(convertToPatternTree)                \
+    IDENTIFIER(expression)                          \
+    IDENTIFIER(expressions)                         \
+    IDENTIFIER(htmlParser)                          \
+    IDENTIFIER(HTMLParser)                          \
+    IDENTIFIER(literal)                             \
+    IDENTIFIER(name)                                \
+    IDENTIFIER(os)                                  \
+    IDENTIFIER(output)                              \
+    IDENTIFIER(tree)                                \
+    IDENTIFIER(type)                                \
+    IDENTIFIER(unescape)                            \
+    IDENTIFIER(value)                               \
+    IDENTIFIER(variable)                            \
+    IDENTIFIER(WILDCARD_TOKENS)                     \
+    IDENTIFIER(xml)                                 \
+    TEXT(questionMark, "?")                         \
+    TEXT(plus, "+")                                 \
+    TEXT(hash, "#")                                 \
+    TEXT(categoriesText, "<categories>")
+VELMORA_NAMES(DATABASE_NAMES);
+
+// The prepared constants, made at load after the strings.
 struct Constants {
-    PyObject* attributes;
-    PyObject* categories;
-    PyObject* children;
-    PyObject* convertExpressions;
-    PyObject* convertToPatternTree;
-    PyObject* expression;
-    PyObject* expressions;
-    PyObject* htmlParser;
-    PyObject* htmlParserModule;
-    PyObject* literal;
-    PyObject* name;
-    PyObject* os;
-    PyObject* output;
-    PyObject* tree;
-    PyObject* type;
-    PyObject* unescape;
-    PyObject* value;
-    PyObject* variable;
-    PyObject* wildcardTokens;
-    PyObject* xml;
-    PyObject* questionMark;
-    PyObject* plus;
-    PyObject* hash;
-    PyObject* categoriesText;
     PyObject* one;
     PyObject* minusOne;
     PyObject* innerSlice;  // [1:-1]
 };
 Constants g_constants;
-
-const runtime::ConstantString kStrings[] = {
-    {&g_constants.attributes, "attributes", true},
-    {&g_constants.categories, "categories", true},
-    {&g_constants.children, "children", true},
-    {&g_constants.convertExpressions, "_convertExpressions", true},
-    {&g_constants.convertToPatternTree, "convertToPatternTree", true},
-    {&g_constants.expression, "expression", true},
-    {&g_constants.expressions, "expressions", true},
-    {&g_constants.htmlParser, "htmlParser", true},
-    {&g_constants.htmlParserModule, "HTMLParser", true},
-    {&g_constants.literal, "literal", true},
-    {&g_constants.name, "name", true},
-    {&g_constants.os, "os", true},
-    {&g_constants.output, "output", true},
-    {&g_constants.tree, "tree", true},
-    {&g_constants.type, "type", true},
-    {&g_constants.unescape, "unescape", true},
-    {&g_constants.value, "value", true},
-    {&g_constants.variable, "variable", true},
-    {&g_constants.wildcardTokens, "WILDCARD_TOKENS", true},
-    {&g_constants.xml, "xml", true},
-    {&g_constants.questionMark, "?", false},
-    {&g_constants.plus, "+", false},
-    {&g_constants.hash, "#", false},
-    {&g_constants.categoriesText, "<categories>", false},
-};
 
 const TracebackSite kInitSite = {"init database", kFile, kImplementation};
 
@@ -107,7 +85,7 @@ Ref convertToPatternTree(PyObject* record) noexcept;
 
 constexpr runtime::Function kConvertExpressions = {
     {"database._convertExpressions", kFile, kImplementation},
-    {"_convertExpressions", {&g_constants.tree, &g_constants.expressions}, 2, 2},
+    {"_convertExpressions", {&g_names.tree, &g_names.expressions}, 2, 2},
     nullptr,
     __LINE__};
 
@@ -130,7 +108,7 @@ enum NodeKind : long { kVariable = 0, kCategories = 1, kXml = 2, kLiteral = 3, k
 int setKind(PyObject* node, NodeKind kind) noexcept {
     Ref number = Ref::steal(PyInt_FromLong(kind));
     if (!number) return -1;
-    return PyObject_SetAttr(node, g_constants.type, number.get());
+    return PyObject_SetAttr(node, g_names.type, number.get());
 }
 
 // PatternTree(value) or PatternTree(value, parent), with the class bound at
@@ -145,16 +123,16 @@ Ref newPatternTree(PyObject* value, PyObject* parent) noexcept {
 // 1 when the record's "type" equals `kind`, 0 when not, -1 on error. The
 // item is read anew for every kind tested.
 int isKind(PyObject* record, PyObject* kind) noexcept {
-    Ref type = getItem(record, g_constants.type);
+    Ref type = getItem(record, g_names.type);
     if (!type) return -1;
     return runtime::stringEquals(type.get(), kind, Py_EQ);
 }
 
 // htmlParser.unescape(text), with the global and the method looked up anew.
 Ref unescapeMethod() noexcept {
-    Ref parser = getGlobal(g_constants.htmlParser);
+    Ref parser = getGlobal(g_names.htmlParser);
     if (!parser) return {};
-    return getAttr(parser.get(), g_constants.unescape);
+    return getAttr(parser.get(), g_names.unescape);
 }
 
 // convert(tree, expressions), where `convert` is the module global
@@ -171,13 +149,13 @@ int callConvertExpressions(PyObject* convert, PyObject* tree, PyObject* expressi
 int convertAttribute(PyObject* node, PyObject* attribute) noexcept {
     Ref unescape = unescapeMethod();
     if (!unescape) return failedAt(__LINE__);
-    Ref encoded = getItem(attribute, g_constants.value);
+    Ref encoded = getItem(attribute, g_names.value);
     if (!encoded) return failedAt(__LINE__);
     Ref decoded = call1(unescape.get(), encoded.get());
     if (!decoded) return failedAt(__LINE__);
-    Ref attributes = getAttr(node, g_constants.attributes);
+    Ref attributes = getAttr(node, g_names.attributes);
     if (!attributes) return failedAt(__LINE__);
-    Ref name = getItem(attribute, g_constants.name);
+    Ref name = getItem(attribute, g_names.name);
     if (!name) return failedAt(__LINE__);
     if (PyObject_SetItem(attributes.get(), name.get(), decoded.get()) < 0) {
         return failedAt(__LINE__);
@@ -186,23 +164,23 @@ int convertAttribute(PyObject* node, PyObject* attribute) noexcept {
 }
 
 int convertXml(PyObject* tree, PyObject* record) noexcept {
-    Ref value = getItem(record, g_constants.value);
+    Ref value = getItem(record, g_names.value);
     if (!value) return failedAt(__LINE__);
     Ref node = newPatternTree(value.get(), tree);
     if (!node) return failedAt(__LINE__);
     if (setKind(node.get(), kXml) < 0) return failedAt(__LINE__);
     Ref attributes = Ref::steal(PyDict_New());
     if (!attributes) return failedAt(__LINE__);
-    if (PyObject_SetAttr(node.get(), g_constants.attributes, attributes.get()) < 0) {
+    if (PyObject_SetAttr(node.get(), g_names.attributes, attributes.get()) < 0) {
         return failedAt(__LINE__);
     }
 
-    Ref records = getItem(record, g_constants.attributes);
+    Ref records = getItem(record, g_names.attributes);
     if (!records) return failedAt(__LINE__);
     const Py_ssize_t count = PyObject_Length(records.get());
     if (count < 0) return failedAt(__LINE__);
     if (count > 0) {
-        records = getItem(record, g_constants.attributes);
+        records = getItem(record, g_names.attributes);
         if (!records) return failedAt(__LINE__);
         PyObject* target = node.get();
         if (runtime::forEach(records.get(), [target](PyObject* attribute) noexcept {
@@ -212,9 +190,9 @@ int convertXml(PyObject* tree, PyObject* record) noexcept {
         }
     }
 
-    Ref convert = getGlobal(g_constants.convertExpressions);
+    Ref convert = getGlobal(g_names._convertExpressions);
     if (!convert) return failedAt(__LINE__);
-    Ref children = getItem(record, g_constants.children);
+    Ref children = getItem(record, g_names.children);
     if (!children) return failedAt(__LINE__);
     if (callConvertExpressions(convert.get(), node.get(), children.get()) < 0) {
         return failedAt(__LINE__);
@@ -223,14 +201,14 @@ int convertXml(PyObject* tree, PyObject* record) noexcept {
 }
 
 int convertLiteral(PyObject* tree, PyObject* record) noexcept {
-    Ref value = getItem(record, g_constants.value);
+    Ref value = getItem(record, g_names.value);
     if (!value) return failedAt(__LINE__);
-    Ref tokens = getGlobal(g_constants.wildcardTokens);
+    Ref tokens = getGlobal(g_names.WILDCARD_TOKENS);
     if (!tokens) return failedAt(__LINE__);
     const int wildcard = runtime::contains(tokens.get(), value.get());
     if (wildcard < 0) return failedAt(__LINE__);
     if (wildcard) {
-        value = getItem(record, g_constants.value);
+        value = getItem(record, g_names.value);
         if (!value) return failedAt(__LINE__);
         Ref node = newPatternTree(value.get(), tree);
         if (!node) return failedAt(__LINE__);
@@ -239,7 +217,7 @@ int convertLiteral(PyObject* tree, PyObject* record) noexcept {
     }
     Ref unescape = unescapeMethod();
     if (!unescape) return failedAt(__LINE__);
-    value = getItem(record, g_constants.value);
+    value = getItem(record, g_names.value);
     if (!value) return failedAt(__LINE__);
     // The delimiting characters go before decoding, so they are never decoded.
     Ref inner = runtime::sliceRead(value.get(), 1, -1, g_constants.innerSlice);
@@ -255,36 +233,36 @@ int convertLiteral(PyObject* tree, PyObject* record) noexcept {
 // One expression entry: the node of its record's kind, or nothing for a kind
 // that none of the four names.
 int convertEntry(PyObject* tree, PyObject* entry) noexcept {
-    Ref record = getItem(entry, g_constants.expression);
+    Ref record = getItem(entry, g_names.expression);
     if (!record) return failedAt(__LINE__);
 
-    int is = isKind(record.get(), g_constants.variable);
+    int is = isKind(record.get(), g_names.variable);
     if (is < 0) return failedAt(__LINE__);
     if (is) {
-        Ref value = getItem(record.get(), g_constants.value);
+        Ref value = getItem(record.get(), g_names.value);
         if (!value) return failedAt(__LINE__);
         Ref node = newPatternTree(value.get(), tree);
         if (!node) return failedAt(__LINE__);
         if (setKind(node.get(), kVariable) < 0) return failedAt(__LINE__);
         return 0;
     }
-    is = isKind(record.get(), g_constants.categories);
+    is = isKind(record.get(), g_names.categories);
     if (is < 0) return failedAt(__LINE__);
     if (is) {
-        Ref node = newPatternTree(g_constants.categoriesText, tree);
+        Ref node = newPatternTree(g_names.categoriesText, tree);
         if (!node) return failedAt(__LINE__);
         if (setKind(node.get(), kCategories) < 0) return failedAt(__LINE__);
-        Ref value = getItem(record.get(), g_constants.value);
+        Ref value = getItem(record.get(), g_names.value);
         if (!value) return failedAt(__LINE__);
-        if (PyObject_SetAttr(node.get(), g_constants.categories, value.get()) < 0) {
+        if (PyObject_SetAttr(node.get(), g_names.categories, value.get()) < 0) {
             return failedAt(__LINE__);
         }
         return 0;
     }
-    is = isKind(record.get(), g_constants.xml);
+    is = isKind(record.get(), g_names.xml);
     if (is < 0) return failedAt(__LINE__);
     if (is) return convertXml(tree, record.get());
-    is = isKind(record.get(), g_constants.literal);
+    is = isKind(record.get(), g_names.literal);
     if (is < 0) return failedAt(__LINE__);
     if (is) return convertLiteral(tree, record.get());
     return 0;
@@ -304,36 +282,36 @@ int convertExpressions(PyObject* tree, PyObject* expressions) noexcept {
 // convertToPatternTree
 
 Ref convertToPatternTree(PyObject* record) noexcept {
-    Ref expressions = getItem(record, g_constants.expressions);
+    Ref expressions = getItem(record, g_names.expressions);
     if (!expressions) return failedAt(__LINE__);
-    Ref variable = getItem(record, g_constants.variable);
+    Ref variable = getItem(record, g_names.variable);
     if (!variable) return failedAt(__LINE__);
-    Ref value = getItem(variable.get(), g_constants.value);
+    Ref value = getItem(variable.get(), g_names.value);
     if (!value) return failedAt(__LINE__);
     Ref root = newPatternTree(value.get(), nullptr);
     if (!root) return failedAt(__LINE__);
     if (setKind(root.get(), kVariable) < 0) return failedAt(__LINE__);
 
-    const int hasCategories = PySequence_Contains(record, g_constants.categories);
+    const int hasCategories = PySequence_Contains(record, g_names.categories);
     if (hasCategories < 0) return failedAt(__LINE__);
     if (hasCategories) {
-        Ref categories = getItem(record, g_constants.categories);
+        Ref categories = getItem(record, g_names.categories);
         if (!categories) return failedAt(__LINE__);
-        Ref categoriesValue = getItem(categories.get(), g_constants.value);
+        Ref categoriesValue = getItem(categories.get(), g_names.value);
         if (!categoriesValue) return failedAt(__LINE__);
-        if (PyObject_SetAttr(root.get(), g_constants.categories, categoriesValue.get()) < 0) {
+        if (PyObject_SetAttr(root.get(), g_names.categories, categoriesValue.get()) < 0) {
             return failedAt(__LINE__);
         }
     }
 
-    Ref output = getItem(record, g_constants.output);
+    Ref output = getItem(record, g_names.output);
     if (!output) return failedAt(__LINE__);
     // What unicode(output) gives, without building an argument tuple.
     Ref text = Ref::steal(PyObject_Unicode(output.get()));
     if (!text) return failedAt(__LINE__);
-    if (PyObject_SetAttr(root.get(), g_constants.output, text.get()) < 0) return failedAt(__LINE__);
+    if (PyObject_SetAttr(root.get(), g_names.output, text.get()) < 0) return failedAt(__LINE__);
 
-    Ref convert = getGlobal(g_constants.convertExpressions);
+    Ref convert = getGlobal(g_names._convertExpressions);
     if (!convert) return failedAt(__LINE__);
     if (callConvertExpressions(convert.get(), root.get(), expressions.get()) < 0) {
         return failedAt(__LINE__);
@@ -369,35 +347,35 @@ int makeConstants() noexcept {
 }
 
 int loadStatements() noexcept {
-    if (runtime::importGlobal(g_constants.os) < 0) return failedAt(__LINE__);
-    if (runtime::importGlobal(g_constants.htmlParserModule) < 0) return failedAt(__LINE__);
+    if (runtime::importGlobal(g_names.os) < 0) return failedAt(__LINE__);
+    if (runtime::importGlobal(g_names.HTMLParser) < 0) return failedAt(__LINE__);
 
     Ref tokens = Ref::steal(PyList_New(3));
     if (!tokens) return failedAt(__LINE__);
-    PyObject* texts[] = {g_constants.questionMark, g_constants.plus, g_constants.hash};
+    PyObject* texts[] = {g_names.questionMark, g_names.plus, g_names.hash};
     for (Py_ssize_t i = 0; i < 3; ++i) {
         Py_INCREF(texts[i]);
         PyList_SET_ITEM(tokens.get(), i, texts[i]);
     }
-    if (runtime::setGlobal(g_constants.wildcardTokens, tokens.get()) < 0) {
+    if (runtime::setGlobal(g_names.WILDCARD_TOKENS, tokens.get()) < 0) {
         return failedAt(__LINE__);
     }
 
     // The module HTMLParser and its class of the same name.
-    Ref module = getGlobal(g_constants.htmlParserModule);
+    Ref module = getGlobal(g_names.HTMLParser);
     if (!module) return failedAt(__LINE__);
-    Ref parserClass = getAttr(module.get(), g_constants.htmlParserModule);
+    Ref parserClass = getAttr(module.get(), g_names.HTMLParser);
     if (!parserClass) return failedAt(__LINE__);
     Ref parser = call0(parserClass.get());
-    if (!parser || runtime::setGlobal(g_constants.htmlParser, parser.get()) < 0) {
+    if (!parser || runtime::setGlobal(g_names.htmlParser, parser.get()) < 0) {
         return failedAt(__LINE__);
     }
     return 0;
 }
 
 const runtime::LateFunction kLateFunctions[] = {
-    {&convertToPatternTreeMethod, &g_constants.convertToPatternTree},
-    {&convertExpressionsMethod, &g_constants.convertExpressions},
+    {&convertToPatternTreeMethod, &g_names.convertToPatternTree},
+    {&convertExpressionsMethod, &g_names._convertExpressions},
 };
 
 runtime::ModuleDefinition definition() noexcept {
@@ -405,7 +383,7 @@ runtime::ModuleDefinition definition() noexcept {
     module.shortName = "database";
     module.docstring = kModuleDoc;
     module.methods = moduleMethods;
-    module.strings = kStrings;
+    module.strings = kNameTable;
     module.site = &kInitSite;
     module.makeConstants = makeConstants;
     module.loadStatements = loadStatements;

@@ -13,6 +13,7 @@
 #include "velmora/runtime/globals.h"
 #include "velmora/runtime/iteration.h"
 #include "velmora/runtime/load.h"
+#include "velmora/runtime/names.h"
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
 #include "velmora/runtime/subscript.h"
@@ -39,65 +40,33 @@ using runtime::TracebackSite;
 constexpr char kFile[] = "parser.cpp";
 constexpr char kImplementation[] = "src/velmora/parser/parser.cpp";
 
-// The module's constant strings and prepared constants, made at load.
+// The module's constant strings; the functions read the attributes of the
+// bound classes through prepared class attributes (see runtime/names.h).
+#define PARSER_NAMES(IDENTIFIER, TEXT, ATTRIBUTE) \
+    IDENTIFIER(copy)                              \
+    ATTRIBUTE(disconnect, patternTreeType)        \
+    ATTRIBUTE(gather, patternTreeType)            \
+    ATTRIBUTE(getChildren, patternTreeType)       \
+    ATTRIBUTE(getNext, patternTreeType)           \
+    IDENTIFIER(gotMatchFlag)                      \
+    ATTRIBUTE(isMatch, patternTreeType)           \
+    ATTRIBUTE(match, matchResultType)             \
+    ATTRIBUTE(next, matchResultType)              \
+    ATTRIBUTE(parent, patternTreeType)            \
+    IDENTIFIER(pattern)                           \
+    IDENTIFIER(start)                             \
+    IDENTIFIER(startNode)                         \
+    IDENTIFIER(_testMatch)                        \
+    IDENTIFIER(transform)                         \
+    IDENTIFIER(tree)
+VELMORA_NAMES(PARSER_NAMES);
+VELMORA_CLASS_ATTRIBUTES(PARSER_NAMES);
+
+// The prepared constants, made at load after the strings.
 struct Constants {
-    PyObject* copy;
-    PyObject* disconnect;
-    PyObject* gather;
-    PyObject* getChildren;
-    PyObject* getNext;
-    PyObject* gotMatchFlag;
-    PyObject* isMatch;
-    PyObject* match;
-    PyObject* next;
-    PyObject* parent;
-    PyObject* pattern;
-    PyObject* start;
-    PyObject* startNode;
-    PyObject* testMatch;
-    PyObject* transform;
-    PyObject* tree;
     PyObject* wholeSlice;  // [:]
 };
 Constants g_constants;
-
-const runtime::ConstantString kStrings[] = {
-    {&g_constants.copy, "copy", true},           {&g_constants.disconnect, "disconnect", true},
-    {&g_constants.gather, "gather", true},       {&g_constants.getChildren, "getChildren", true},
-    {&g_constants.getNext, "getNext", true},     {&g_constants.gotMatchFlag, "gotMatchFlag", true},
-    {&g_constants.isMatch, "isMatch", true},     {&g_constants.match, "match", true},
-    {&g_constants.next, "next", true},           {&g_constants.parent, "parent", true},
-    {&g_constants.pattern, "pattern", true},     {&g_constants.start, "start", true},
-    {&g_constants.startNode, "startNode", true}, {&g_constants.testMatch, "_testMatch", true},
-    {&g_constants.transform, "transform", true}, {&g_constants.tree, "tree", true},
-};
-
-// What the functions read from the bound classes, looked up once after
-// loading (see runtime::ClassAttribute): methods of PatternTree and the
-// attributes of MatchResult and PatternTree that are read.
-struct ClassAttributes {
-    runtime::ClassAttribute disconnect, gather, getChildren, getNext, isMatch, match, next, parent;
-};
-
-ClassAttributes g_attributes = {runtime::classAttribute(&g_constants.disconnect),
-                                runtime::classAttribute(&g_constants.gather),
-                                runtime::classAttribute(&g_constants.getChildren),
-                                runtime::classAttribute(&g_constants.getNext),
-                                runtime::classAttribute(&g_constants.isMatch),
-                                runtime::classAttribute(&g_constants.match),
-                                runtime::classAttribute(&g_constants.next),
-                                runtime::classAttribute(&g_constants.parent)};
-
-const runtime::PreparedAttribute kClassAttributeTable[] = {
-    {&g_attributes.disconnect, &RuntimeState::patternTreeType},
-    {&g_attributes.gather, &RuntimeState::patternTreeType},
-    {&g_attributes.getChildren, &RuntimeState::patternTreeType},
-    {&g_attributes.getNext, &RuntimeState::patternTreeType},
-    {&g_attributes.isMatch, &RuntimeState::patternTreeType},
-    {&g_attributes.parent, &RuntimeState::patternTreeType},
-    {&g_attributes.match, &RuntimeState::matchResultType},
-    {&g_attributes.next, &RuntimeState::matchResultType},
-};
 
 const TracebackSite kInitSite = {"init parser", kFile, kImplementation};
 
@@ -112,7 +81,7 @@ Ref transform(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noexcep
 constexpr char kTestMatchDoc[] = "\n    Tests to see whether we got a match or not.\n    ";
 constexpr runtime::Function kTestMatch = {
     {"parser._testMatch", kFile, kImplementation},
-    {"_testMatch", {&g_constants.startNode, &g_constants.pattern}, 2, 2},
+    {"_testMatch", {&g_names.startNode, &g_names.pattern}, 2, 2},
     kTestMatchDoc,
     __LINE__,
     runtime::IntResult::truth};
@@ -124,7 +93,7 @@ constexpr char kTransformNodeDoc[] =
 constexpr runtime::Function kTransformNode = {
     {"parser._transformNode", kFile, kImplementation},
     {"_transformNode",
-     {&g_constants.start, &g_constants.pattern},
+     {&g_names.start, &g_names.pattern},
      2,
      2,
      {&RuntimeState::patternTreeType, &RuntimeState::patternTreeType}},
@@ -136,7 +105,7 @@ constexpr char kTransformDoc[] =
     "    Variable objects representing that match.\n    ";
 constexpr runtime::Function kTransform = {
     {"parser.transform", kFile, kImplementation},
-    {"transform", {&g_constants.tree, &g_constants.pattern, &g_constants.gotMatchFlag}, 2, 3},
+    {"transform", {&g_names.tree, &g_names.pattern, &g_names.gotMatchFlag}, 2, 3},
     kTransformDoc,
     __LINE__};
 
@@ -349,7 +318,7 @@ Ref transform(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noexcep
         const int more = compareWithNone(start.get(), Py_NE);
         if (more < 0) return failedAt(__LINE__);
         if (!more) break;
-        Ref test = getGlobal(g_constants.testMatch);
+        Ref test = getGlobal(g_names._testMatch);
         if (!test) return failedAt(__LINE__);
         const int truth = runtime::callGlobal<testMatch, kTestMatch>(test.get(), testMatchMethod,
                                                                      start.get(), pattern);
@@ -401,13 +370,13 @@ int makeConstants() noexcept {
 }
 
 int loadStatements() noexcept {
-    if (runtime::importGlobal(g_constants.copy) < 0) return failedAt(__LINE__);
+    if (runtime::importGlobal(g_names.copy) < 0) return failedAt(__LINE__);
     return 0;
 }
 
 const runtime::LateFunction kLateFunctions[] = {
-    {&transformMethod, &g_constants.transform},
-    {&testMatchMethod, &g_constants.testMatch},
+    {&transformMethod, &g_names.transform},
+    {&testMatchMethod, &g_names._testMatch},
 };
 
 runtime::ModuleDefinition definition() noexcept {
@@ -415,7 +384,7 @@ runtime::ModuleDefinition definition() noexcept {
     module.shortName = "parser";
     module.docstring = kModuleDoc;
     module.methods = moduleMethods;
-    module.strings = kStrings;
+    module.strings = kNameTable;
     module.classAttributes = kClassAttributeTable;
     module.site = &kInitSite;
     module.makeConstants = makeConstants;

@@ -5,25 +5,10 @@
 
 #include <cstddef>
 
-#include "velmora/runtime/calls.h"
-#include "velmora/runtime/state.h"
+#include "velmora/runtime/names.h"
 #include "velmora/runtime/traceback.h"
 
 namespace velmora::runtime {
-
-// One text of a module's constant table, made at load into `*slot`.
-// Identifiers are interned; other texts are plain byte strings.
-struct ConstantString {
-    PyObject** slot;
-    const char* text;
-    bool identifier;
-};
-
-// One class attribute to prepare once the class in `type` is bound.
-struct PreparedAttribute {
-    ClassAttribute* attribute;
-    PyTypeObject* RuntimeState::*type;
-};
 
 // The rows of a static table.
 template <typename Row>

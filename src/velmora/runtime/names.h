@@ -1,0 +1,78 @@
+// A module's constant strings, each name written once.
+//
+// A module lists its strings in one X-macro,
+// `#define MODULE_NAMES(IDENTIFIER, TEXT, ATTRIBUTE)`, of rows
+//
+//     IDENTIFIER(name)              the interned string "name": a name of an
+//                                   attribute, mapping key, global, module or
+//                                   parameter
+//     TEXT(member, "text")          the plain byte string "text"
+//     ATTRIBUTE(name, classMember)  an identifier that also names an attribute
+//                                   of the class that loading binds in that
+//                                   member of the runtime state, prepared
+//                                   once the classes are bound
+//
+// and makes from it, in its own namespace:
+//
+//     VELMORA_NAMES(MODULE_NAMES);             struct Names (a string member
+//         per row), its object g_names, and kNameTable, the rows that loading
+//         makes the strings from, in order;
+//     VELMORA_CLASS_ATTRIBUTES(MODULE_NAMES);  struct ClassAttributes (a
+//         ClassAttribute per ATTRIBUTE row), its object g_attributes, and
+//         kClassAttributeTable, the rows that loading prepares.
+#pragma once
+
+#include <Python.h>
+
+#include <cstddef>
+
+#include "velmora/runtime/calls.h"
+#include "velmora/runtime/state.h"
+
+namespace velmora::runtime {
+
+// One text of a module's string table, made at load into `*slot`.
+// Identifiers are interned; other texts are plain byte strings.
+struct ConstantString {
+    PyObject** slot;
+    const char* text;
+    bool identifier;
+};
+
+// One class attribute to prepare once the class in `type` is bound.
+struct PreparedAttribute {
+    ClassAttribute* attribute;
+    PyTypeObject* RuntimeState::*type;
+};
+
+}  // namespace velmora::runtime
+
+#define VELMORA_NAMES(LIST)                                                              \
+    struct Names {                                                                       \
+        LIST(VELMORA_NAME_MEMBER_, VELMORA_TEXT_MEMBER_, VELMORA_ATTRIBUTE_NAME_MEMBER_) \
+    };                                                                                   \
+    Names g_names;                                                                       \
+    const ::velmora::runtime::ConstantString kNameTable[] = {                            \
+        LIST(VELMORA_NAME_ROW_, VELMORA_TEXT_ROW_, VELMORA_ATTRIBUTE_NAME_ROW_)}
+
+#define VELMORA_CLASS_ATTRIBUTES(LIST)                                      \
+    struct ClassAttributes {                                                \
+        LIST(VELMORA_NO_NAME_, VELMORA_NO_TEXT_, VELMORA_ATTRIBUTE_MEMBER_) \
+    };                                                                      \
+    ClassAttributes g_attributes;                                           \
+    const ::velmora::runtime::PreparedAttribute kClassAttributeTable[] = {  \
+        LIST(VELMORA_NO_NAME_, VELMORA_NO_TEXT_, VELMORA_ATTRIBUTE_ROW_)}
+
+// The pieces of the two.
+#define VELMORA_NAME_MEMBER_(name) PyObject* name = nullptr;
+#define VELMORA_TEXT_MEMBER_(member, text) PyObject* member = nullptr;
+#define VELMORA_ATTRIBUTE_NAME_MEMBER_(name, classMember) PyObject* name = nullptr;
+#define VELMORA_NAME_ROW_(name) {&g_names.name, #name, true},
+#define VELMORA_TEXT_ROW_(member, text) {&g_names.member, text, false},
+#define VELMORA_ATTRIBUTE_NAME_ROW_(name, classMember) {&g_names.name, #name, true},
+#define VELMORA_NO_NAME_(name)
+#define VELMORA_NO_TEXT_(member, text)
+#define VELMORA_ATTRIBUTE_MEMBER_(name, classMember) \
+    ::velmora::runtime::ClassAttribute name = ::velmora::runtime::classAttribute(&g_names.name);
+#define VELMORA_ATTRIBUTE_ROW_(name, classMember) \
+    {&g_attributes.name, &::velmora::runtime::RuntimeState::classMember},
