@@ -2,7 +2,8 @@
 // and benchmarks only. It provides PatternTree, GatherResult and MatchResult
 // with the instance layout and the native method table that velmora.database
 // and velmora.parser bind to at load, plus the small behaviour those modules
-// rely on. It is not product code and includes nothing from src/.
+// rely on. It is not product code; of src/ it uses only the owning reference
+// type.
 //
 // Tree semantics
 // --------------
@@ -83,49 +84,14 @@
 #include <unordered_set>
 #include <utility>
 
+#include "velmora/runtime/ref.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
-// Owned references
+// Owned references and object words
 
-class Ref {
-  public:
-    Ref() noexcept = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    Ref(Ref&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
-    Ref& operator=(Ref&& other) noexcept {
-        if (this != &other) {
-            PyObject* old = object_;
-            object_ = other.object_;
-            other.object_ = nullptr;
-            Py_XDECREF(old);
-        }
-        return *this;
-    }
-    ~Ref() { Py_XDECREF(object_); }
-
-    static Ref steal(PyObject* object) noexcept {
-        Ref ref;
-        ref.object_ = object;
-        return ref;
-    }
-    static Ref borrow(PyObject* object) noexcept {
-        Py_XINCREF(object);
-        return steal(object);
-    }
-
-    PyObject* get() const noexcept { return object_; }
-    explicit operator bool() const noexcept { return object_ != nullptr; }
-    PyObject* release() noexcept {
-        PyObject* object = object_;
-        object_ = nullptr;
-        return object;
-    }
-
-  private:
-    PyObject* object_ = nullptr;
-};
+using velmora::runtime::Ref;
 
 // Stores a new reference to `value` in `*slot`, then drops the old one.
 void storeWord(PyObject** slot, PyObject* value) noexcept {
@@ -245,21 +211,31 @@ PyTypeObject MatchResultType;
 PatternTreeMethods methodTable;
 Py_ssize_t liveNodeCount = 0;
 
+// The twelve methods of PatternTree, each named once, in the order of the
+// Python-level method table: its name, the native code it runs and its
+// docstring. NOARGS methods take no argument, ONE methods one (METH_O), the
+// PAIR method two (METH_VARARGS). From the list come the interned names, the
+// Python-level methods, the method table entries and the table itself.
+#define PATTERN_TREE_METHODS(NOARGS, ONE, PAIR)                                        \
+    NOARGS(getChildren, nativeGetChildren, "The live list of children.")               \
+    ONE(addChild, nativeAddChild, "Append a child, moving it from its former parent.") \
+    PAIR(replaceChild, nativeReplaceChild, "replaceChild(newChild, oldChild)")         \
+    NOARGS(detach, nativeDetach, "Remove this node from its parent.")                  \
+    NOARGS(disconnect, nativeDetach, "Remove this node from its parent.")              \
+    NOARGS(getNext, nativeGetNext, "The next node of a pre-order walk, or None.")      \
+    NOARGS(getNextSibling, nativeGetNextSibling, "The next sibling, or None.")         \
+    NOARGS(getParent, nativeGetParent, "The parent, or None.")                         \
+    NOARGS(getValue, nativeGetValue, "The value.")                                     \
+    ONE(removeChild, nativeRemoveChild, "Remove a child of this node.")                \
+    ONE(isMatch, nativeIsMatch, "Match this pattern against a node: a MatchResult.")   \
+    ONE(gather, nativeGather, "Gather the nodes matched by this pattern: a GatherResult.")
+
 // Interned method names, made at load.
+#define METHOD_NAME(name, native, doc) PyObject* name = nullptr;
 struct Names {
-    PyObject* getNext;
-    PyObject* isMatch;
-    PyObject* gather;
-    PyObject* getChildren;
-    PyObject* disconnect;
-    PyObject* getParent;
-    PyObject* addChild;
-    PyObject* removeChild;
-    PyObject* replaceChild;
-    PyObject* getNextSibling;
-    PyObject* getValue;
-    PyObject* detach;
+    PATTERN_TREE_METHODS(METHOD_NAME, METHOD_NAME, METHOD_NAME)
 };
+#undef METHOD_NAME
 Names names;
 
 bool isNode(PyObject* object) noexcept {
@@ -432,6 +408,82 @@ int linkAsLastChild(PatternTreeObject* parent, PatternTreeObject* child) noexcep
 }
 
 // ---------------------------------------------------------------------------
+// Python-level methods and method table entries, made from the method list.
+
+// The Python-level methods: the native code, without dispatch. `Name` keeps
+// the methods apart that share their native code.
+template <PyObject* Names::*Name, PyObject* (*Native)(PatternTreeObject*)>
+PyObject* pyNoArgs(PyObject* self, PyObject*) {
+    return Native(asNode(self));
+}
+
+template <PyObject* Names::*Name, PyObject* (*Native)(PatternTreeObject*, PyObject*)>
+PyObject* pyOne(PyObject* self, PyObject* arg) {
+    return Native(asNode(self), arg);
+}
+
+template <PyObject* Names::*Name, PyObject* (*Native)(PatternTreeObject*, PyObject*, PyObject*)>
+PyObject* pyPair(PyObject* self, PyObject* args) {
+    PyObject* first = nullptr;
+    PyObject* second = nullptr;
+    if (!PyArg_UnpackTuple(args, PyString_AS_STRING(names.*Name), 2, 2, &first, &second)) {
+        return nullptr;
+    }
+    return Native(asNode(self), first, second);
+}
+
+// The table entries honour Python-level overrides of subclasses.
+
+// Returns true when an override handled the call, with its result (or null)
+// in `*result`; false when the native code is to run.
+template <typename... Args>
+bool callOverride(PatternTreeObject* self, int skipDispatch, PyObject* name, PyCFunction native,
+                  PyObject** result, Args... args) noexcept {
+    if (skipDispatch || Py_TYPE(self) == &PatternTreeType) return false;
+    Ref method = Ref::steal(PyObject_GetAttr(asObject(self), name));
+    if (!method) {
+        *result = nullptr;
+        return true;
+    }
+    if (PyCFunction_Check(method.get()) && PyCFunction_GET_FUNCTION(method.get()) == native &&
+        PyCFunction_GET_SELF(method.get()) == asObject(self)) {
+        return false;
+    }
+    *result = PyObject_CallFunctionObjArgs(method.get(), orNone(args)...,
+                                           static_cast<PyObject*>(nullptr));
+    return true;
+}
+
+template <PyObject* Names::*Name, PyObject* (*Native)(PatternTreeObject*)>
+PyObject* entryNoArgs(PatternTreeObject* self, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.*Name, pyNoArgs<Name, Native>, &result)) {
+        return result;
+    }
+    return Native(self);
+}
+
+template <PyObject* Names::*Name, PyObject* (*Native)(PatternTreeObject*, PyObject*)>
+PyObject* entryOne(PatternTreeObject* self, PyObject* arg, int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.*Name, pyOne<Name, Native>, &result, arg)) {
+        return result;
+    }
+    return Native(self, arg);
+}
+
+template <PyObject* Names::*Name, PyObject* (*Native)(PatternTreeObject*, PyObject*, PyObject*)>
+PyObject* entryPair(PatternTreeObject* self, PyObject* first, PyObject* second,
+                    int skipDispatch) noexcept {
+    PyObject* result = nullptr;
+    if (callOverride(self, skipDispatch, names.*Name, pyPair<Name, Native>, &result, first,
+                     second)) {
+        return result;
+    }
+    return Native(self, first, second);
+}
+
+// ---------------------------------------------------------------------------
 // Native implementations
 
 PyObject* nativeGetChildren(PatternTreeObject* self) noexcept {
@@ -487,6 +539,10 @@ PyObject* nativeAddChild(PatternTreeObject* self, PyObject* child) noexcept {
                      Py_TYPE(child)->tp_name);
         return nullptr;
     }
+    // Held, though not read: the move releases the references that the old
+    // place kept (the former parent's list item, the parent word), which may
+    // be the last ones to the child or to this node when a caller of the
+    // method table lends us its pointers.
     Ref selfRef = Ref::borrow(asObject(self));
     Ref childRef = Ref::borrow(child);
     if (wouldCycle(self, child)) {
@@ -502,6 +558,8 @@ PyObject* nativeAddChild(PatternTreeObject* self, PyObject* child) noexcept {
 }
 
 PyObject* nativeRemoveChild(PatternTreeObject* self, PyObject* child) noexcept {
+    // Held: the removal releases the list item and the child's parent word,
+    // a reference to this node, which may be the last ones.
     Ref selfRef = Ref::borrow(asObject(self));
     Ref childRef = Ref::borrow(orNone(child));
     PyObject* list = childListOf(self);
@@ -530,6 +588,8 @@ PyObject* nativeReplaceChild(PatternTreeObject* self, PyObject* newChild,
                      Py_TYPE(newChild)->tp_name);
         return nullptr;
     }
+    // Held, though not read, as in addChild: the exchange releases the
+    // references that the old places of both children kept.
     Ref selfRef = Ref::borrow(asObject(self));
     Ref newRef = Ref::borrow(newChild);
     Ref oldRef = Ref::borrow(oldChild);
@@ -568,14 +628,20 @@ PyObject* nativeReplaceChild(PatternTreeObject* self, PyObject* newChild,
 }
 
 PyObject* nativeDetach(PatternTreeObject* self) noexcept {
+    // Held, though not read: leaving the parent's list releases what may be
+    // the last reference to this node.
     Ref selfRef = Ref::borrow(asObject(self));
     Ref formerParent;
     if (unlinkFromParent(self, formerParent) < 0) return nullptr;
     return newNone();
 }
 
-PyObject* entryIsMatch(PatternTreeObject* self, PyObject* node, int skipDispatch) noexcept;
-PyObject* entryGather(PatternTreeObject* self, PyObject* node, int skipDispatch) noexcept;
+PyObject* nativeIsMatch(PatternTreeObject* self, PyObject* node) noexcept;
+PyObject* nativeGather(PatternTreeObject* self, PyObject* node) noexcept;
+
+// The table entries that the walks call for each pattern child.
+constexpr auto entryIsMatch = entryOne<&Names::isMatch, nativeIsMatch>;
+constexpr auto entryGather = entryOne<&Names::gather, nativeGather>;
 
 int checkNodeArgument(PyObject* node, const char* method) noexcept {
     if (node == Py_None || isNode(node)) return 0;
@@ -686,6 +752,9 @@ PyObject* nativeIsMatch(PatternTreeObject* self, PyObject* node) noexcept {
     node = orNone(node);
     if (checkNodeArgument(node, "isMatch") < 0) return nullptr;
     if (node == Py_None) return newMatchResult(false, nullptr);
+    // Held, though not read: the match runs Python code (comparisons,
+    // iteration, overrides of the pattern children) that may drop the other
+    // references to this pattern or to the node.
     Ref selfRef = Ref::borrow(asObject(self));
     Ref nodeRef = Ref::borrow(node);
     PatternTreeObject* target = asNode(node);
@@ -745,6 +814,7 @@ PyObject* nativeGather(PatternTreeObject* self, PyObject* node) noexcept {
     Ref consumed = Ref::steal(PyList_New(0));
     if (!consumed) return nullptr;
     if (node == Py_None) return newGatherResult(nullptr, gathered.get(), consumed.get());
+    // Held, though not read, as in isMatch.
     Ref selfRef = Ref::borrow(asObject(self));
     Ref nodeRef = Ref::borrow(node);
     PatternTreeObject* target = asNode(node);
@@ -766,138 +836,6 @@ PyObject* nativeGather(PatternTreeObject* self, PyObject* node) noexcept {
             break;
     }
     return newGatherResult(next.get(), gathered.get(), consumed.get());
-}
-
-// ---------------------------------------------------------------------------
-// Python-level methods: the native code, without dispatch.
-
-PyObject* pyGetNext(PyObject* self, PyObject*) { return nativeGetNext(asNode(self)); }
-PyObject* pyIsMatch(PyObject* self, PyObject* node) { return nativeIsMatch(asNode(self), node); }
-PyObject* pyGather(PyObject* self, PyObject* node) { return nativeGather(asNode(self), node); }
-PyObject* pyGetChildren(PyObject* self, PyObject*) { return nativeGetChildren(asNode(self)); }
-PyObject* pyDisconnect(PyObject* self, PyObject*) { return nativeDetach(asNode(self)); }
-PyObject* pyGetParent(PyObject* self, PyObject*) { return nativeGetParent(asNode(self)); }
-PyObject* pyAddChild(PyObject* self, PyObject* child) {
-    return nativeAddChild(asNode(self), child);
-}
-PyObject* pyRemoveChild(PyObject* self, PyObject* child) {
-    return nativeRemoveChild(asNode(self), child);
-}
-PyObject* pyReplaceChild(PyObject* self, PyObject* args) {
-    PyObject* newChild = nullptr;
-    PyObject* oldChild = nullptr;
-    if (!PyArg_UnpackTuple(args, "replaceChild", 2, 2, &newChild, &oldChild)) return nullptr;
-    return nativeReplaceChild(asNode(self), newChild, oldChild);
-}
-PyObject* pyGetNextSibling(PyObject* self, PyObject*) { return nativeGetNextSibling(asNode(self)); }
-PyObject* pyGetValue(PyObject* self, PyObject*) { return nativeGetValue(asNode(self)); }
-PyObject* pyDetach(PyObject* self, PyObject*) { return nativeDetach(asNode(self)); }
-
-// ---------------------------------------------------------------------------
-// Table entries: honour Python-level overrides of subclasses.
-
-// Returns true when an override handled the call, with its result (or null)
-// in `*result`; false when the native code is to run.
-template <typename... Args>
-bool callOverride(PatternTreeObject* self, int skipDispatch, PyObject* name, PyCFunction native,
-                  PyObject** result, Args... args) noexcept {
-    if (skipDispatch || Py_TYPE(self) == &PatternTreeType) return false;
-    Ref method = Ref::steal(PyObject_GetAttr(asObject(self), name));
-    if (!method) {
-        *result = nullptr;
-        return true;
-    }
-    if (PyCFunction_Check(method.get()) && PyCFunction_GET_FUNCTION(method.get()) == native &&
-        PyCFunction_GET_SELF(method.get()) == asObject(self)) {
-        return false;
-    }
-    *result = PyObject_CallFunctionObjArgs(method.get(), orNone(args)...,
-                                           static_cast<PyObject*>(nullptr));
-    return true;
-}
-
-PyObject* entryGetNext(PatternTreeObject* self, int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.getNext, pyGetNext, &result)) return result;
-    return nativeGetNext(self);
-}
-
-PyObject* entryIsMatch(PatternTreeObject* self, PyObject* node, int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.isMatch, pyIsMatch, &result, node)) return result;
-    return nativeIsMatch(self, node);
-}
-
-PyObject* entryGather(PatternTreeObject* self, PyObject* node, int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.gather, pyGather, &result, node)) return result;
-    return nativeGather(self, node);
-}
-
-PyObject* entryGetChildren(PatternTreeObject* self, int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.getChildren, pyGetChildren, &result)) {
-        return result;
-    }
-    return nativeGetChildren(self);
-}
-
-PyObject* entryDisconnect(PatternTreeObject* self, int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.disconnect, pyDisconnect, &result)) return result;
-    return nativeDetach(self);
-}
-
-PyObject* entryGetParent(PatternTreeObject* self, int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.getParent, pyGetParent, &result)) return result;
-    return nativeGetParent(self);
-}
-
-PyObject* entryAddChild(PatternTreeObject* self, PyObject* child, int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.addChild, pyAddChild, &result, child)) {
-        return result;
-    }
-    return nativeAddChild(self, child);
-}
-
-PyObject* entryRemoveChild(PatternTreeObject* self, PyObject* child, int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.removeChild, pyRemoveChild, &result, child)) {
-        return result;
-    }
-    return nativeRemoveChild(self, child);
-}
-
-PyObject* entryReplaceChild(PatternTreeObject* self, PyObject* newChild, PyObject* oldChild,
-                            int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.replaceChild, pyReplaceChild, &result, newChild,
-                     oldChild)) {
-        return result;
-    }
-    return nativeReplaceChild(self, newChild, oldChild);
-}
-
-PyObject* entryGetNextSibling(PatternTreeObject* self, int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.getNextSibling, pyGetNextSibling, &result)) {
-        return result;
-    }
-    return nativeGetNextSibling(self);
-}
-
-PyObject* entryGetValue(PatternTreeObject* self, int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.getValue, pyGetValue, &result)) return result;
-    return nativeGetValue(self);
-}
-
-PyObject* entryDetach(PatternTreeObject* self, int skipDispatch) noexcept {
-    PyObject* result = nullptr;
-    if (callOverride(self, skipDispatch, names.detach, pyDetach, &result)) return result;
-    return nativeDetach(self);
 }
 
 // ---------------------------------------------------------------------------
@@ -1112,21 +1050,16 @@ int PatternTree_setDict(PyObject* self, PyObject* value, void*) {
     return 0;
 }
 
+#define NOARGS_ROW(name, native, doc) {#name, pyNoArgs<&Names::name, native>, METH_NOARGS, doc},
+#define ONE_ROW(name, native, doc) {#name, pyOne<&Names::name, native>, METH_O, doc},
+#define PAIR_ROW(name, native, doc) {#name, pyPair<&Names::name, native>, METH_VARARGS, doc},
 PyMethodDef patternTreeMethods[] = {
-    {"getChildren", pyGetChildren, METH_NOARGS, "The live list of children."},
-    {"addChild", pyAddChild, METH_O, "Append a child, moving it from its former parent."},
-    {"replaceChild", pyReplaceChild, METH_VARARGS, "replaceChild(newChild, oldChild)"},
-    {"detach", pyDetach, METH_NOARGS, "Remove this node from its parent."},
-    {"disconnect", pyDisconnect, METH_NOARGS, "Remove this node from its parent."},
-    {"getNext", pyGetNext, METH_NOARGS, "The next node of a pre-order walk, or None."},
-    {"getNextSibling", pyGetNextSibling, METH_NOARGS, "The next sibling, or None."},
-    {"getParent", pyGetParent, METH_NOARGS, "The parent, or None."},
-    {"getValue", pyGetValue, METH_NOARGS, "The value."},
-    {"removeChild", pyRemoveChild, METH_O, "Remove a child of this node."},
-    {"isMatch", pyIsMatch, METH_O, "Match this pattern against a node: a MatchResult."},
-    {"gather", pyGather, METH_O, "Gather the nodes matched by this pattern: a GatherResult."},
+    PATTERN_TREE_METHODS(NOARGS_ROW, ONE_ROW, PAIR_ROW)  // the twelve methods
     {nullptr, nullptr, 0, nullptr},
 };
+#undef NOARGS_ROW
+#undef ONE_ROW
+#undef PAIR_ROW
 
 PyGetSetDef patternTreeGetSets[] = {
     {const_cast<char*>("value"), getWord, setWord, const_cast<char*>("The node value."),
@@ -1333,18 +1266,13 @@ void prepareTypes() {
     MatchResultType.tp_dealloc = Result_dealloc<kMatchResultWords>;
     MatchResultType.tp_getset = matchResultGetSets;
 
-    methodTable.getNext = entryGetNext;
-    methodTable.isMatch = entryIsMatch;
-    methodTable.gather = entryGather;
-    methodTable.getChildren = entryGetChildren;
-    methodTable.disconnect = entryDisconnect;
-    methodTable.getParent = entryGetParent;
-    methodTable.addChild = entryAddChild;
-    methodTable.removeChild = entryRemoveChild;
-    methodTable.replaceChild = entryReplaceChild;
-    methodTable.getNextSibling = entryGetNextSibling;
-    methodTable.getValue = entryGetValue;
-    methodTable.detach = entryDetach;
+#define NOARGS_ENTRY(name, native, doc) methodTable.name = entryNoArgs<&Names::name, native>;
+#define ONE_ENTRY(name, native, doc) methodTable.name = entryOne<&Names::name, native>;
+#define PAIR_ENTRY(name, native, doc) methodTable.name = entryPair<&Names::name, native>;
+    PATTERN_TREE_METHODS(NOARGS_ENTRY, ONE_ENTRY, PAIR_ENTRY)
+#undef NOARGS_ENTRY
+#undef ONE_ENTRY
+#undef PAIR_ENTRY
 }
 
 int internNames() {
@@ -1352,20 +1280,9 @@ int internNames() {
         PyObject** slot;
         const char* text;
     };
-    const Entry entries[] = {
-        {&names.getNext, "getNext"},
-        {&names.isMatch, "isMatch"},
-        {&names.gather, "gather"},
-        {&names.getChildren, "getChildren"},
-        {&names.disconnect, "disconnect"},
-        {&names.getParent, "getParent"},
-        {&names.addChild, "addChild"},
-        {&names.removeChild, "removeChild"},
-        {&names.replaceChild, "replaceChild"},
-        {&names.getNextSibling, "getNextSibling"},
-        {&names.getValue, "getValue"},
-        {&names.detach, "detach"},
-    };
+#define NAME_ROW(name, native, doc) {&names.name, #name},
+    const Entry entries[] = {PATTERN_TREE_METHODS(NAME_ROW, NAME_ROW, NAME_ROW)};
+#undef NAME_ROW
     for (const Entry& entry : entries) {
         if (*entry.slot) continue;
         *entry.slot = PyString_InternFromString(entry.text);
