@@ -126,7 +126,7 @@ if command -v cmake >/dev/null 2>&1 && command -v c++ >/dev/null 2>&1; then
     cat > "$probe/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.18)
 project(narrow_probe LANGUAGES CXX)
-find_package(Python2 2.7 EXACT COMPONENTS Interpreter Development REQUIRED)
+find_package(Python2 2.7 EXACT COMPONENTS Interpreter Development.Module REQUIRED)
 if(NOT Python2_INCLUDE_DIRS STREQUAL EXPECTED_INCLUDE)
   message(FATAL_ERROR "FindPython2 took ${Python2_INCLUDE_DIRS}, not ${EXPECTED_INCLUDE}")
 endif()

@@ -132,27 +132,30 @@ struct PatternTreeMethods {
 };
 
 struct PatternTreeObject {
-    PyObject_HEAD PatternTreeMethods* methods;  // word 2
-    PyObject* instanceDict;                     // word 3, may be null until first used
-    Py_ssize_t indexHint;                       // word 4, -1 when unknown
-    PyObject* parentNode;                       // word 5, a PatternTree or None
-    PyObject* childList;                        // word 6, an exact list
-    int nodeType;                               // word 7, first 4 bytes
-    PyObject* nodeValue;                        // word 8
-    PyObject* extraData;                        // word 9, `attributes`
-    PyObject* conveyedFirst;                    // word 10, `categories`
-    PyObject* conveyedSecond;                   // word 11, `output`
+    PyObject_HEAD
+    PatternTreeMethods* methods;  // word 2
+    PyObject* instanceDict;       // word 3, may be null until first used
+    Py_ssize_t indexHint;         // word 4, -1 when unknown
+    PyObject* parentNode;         // word 5, a PatternTree or None
+    PyObject* childList;          // word 6, an exact list
+    int nodeType;                 // word 7, first 4 bytes
+    PyObject* nodeValue;          // word 8
+    PyObject* extraData;          // word 9, `attributes`
+    PyObject* conveyedFirst;      // word 10, `categories`
+    PyObject* conveyedSecond;     // word 11, `output`
 };
 
 struct GatherResultObject {
-    PyObject_HEAD PyObject* nextNode;  // word 2
-    PyObject* gatheredNodes;           // word 3
-    PyObject* consumedNodes;           // word 4
+    PyObject_HEAD
+    PyObject* nextNode;       // word 2
+    PyObject* gatheredNodes;  // word 3
+    PyObject* consumedNodes;  // word 4
 };
 
 struct MatchResultObject {
-    PyObject_HEAD PyObject* match;  // word 2
-    PyObject* next;                 // word 3
+    PyObject_HEAD
+    PyObject* match;  // word 2
+    PyObject* next;   // word 3
 };
 
 constexpr std::size_t kWord = 8;

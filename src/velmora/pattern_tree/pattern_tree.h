@@ -35,7 +35,8 @@ struct PatternTreeMethods {
 };
 
 struct PatternTreeObject {
-    PyObject_HEAD PatternTreeMethods* methods;  // word 2
+    PyObject_HEAD
+    PatternTreeMethods* methods;  // word 2
     void* word3;
     void* word4;
     PyObject* parentNode;  // the parent node, or None
@@ -48,13 +49,15 @@ struct PatternTreeObject {
 };
 
 struct GatherResultObject {
-    PyObject_HEAD PyObject* nextNode;  // where the next pattern child goes on
-    PyObject* gatheredNodes;           // iterable of nodes kept by the match
-    PyObject* consumedNodes;           // iterable of nodes used up by the match
+    PyObject_HEAD
+    PyObject* nextNode;       // where the next pattern child goes on
+    PyObject* gatheredNodes;  // iterable of nodes kept by the match
+    PyObject* consumedNodes;  // iterable of nodes used up by the match
 };
 
 struct MatchResultObject {
-    PyObject_HEAD PyObject* match;
+    PyObject_HEAD
+    PyObject* match;
     PyObject* next;
 };
 
