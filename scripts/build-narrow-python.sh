@@ -23,6 +23,8 @@ fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/lib/python-source.sh
 . "$here/lib/python-source.sh"
+# shellcheck source=scripts/lib/steps.sh
+. "$here/lib/steps.sh"
 
 # configure wants an absolute prefix.
 prefix=$(realpath -m "$1")
@@ -64,17 +66,10 @@ rm -rf "$build"
 mkdir -p "$build"
 cd "$build"
 
-# The output is long: keep it in a log and show its end when a step fails.
-step() {
-    local name=$1
-    shift
-    echo "build-narrow-python: $name"
-    if ! "$@" > "$build/$name.log" 2>&1; then
-        tail -n 60 "$build/$name.log" >&2
-        echo "build-narrow-python: $name failed; full log in $build/$name.log" >&2
-        exit 1
-    fi
-}
+# The output is long: each step keeps it in a log and shows its end when
+# the step fails.
+STEP_PREFIX=build-narrow-python
+STEP_LOG_DIR=$build
 
 # Out of the source tree, so the cache stays as unpacked. Default
 # optimisation, no ensurepip (it would install pip from bundled wheels), the

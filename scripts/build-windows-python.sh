@@ -40,6 +40,8 @@ fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/lib/python-source.sh
 . "$here/lib/python-source.sh"
+# shellcheck source=scripts/lib/steps.sh
+. "$here/lib/steps.sh"
 # shellcheck source=scripts/lib/wine.sh
 . "$here/lib/wine.sh"
 patchfile=$here/lib/windows-python.patch
@@ -96,17 +98,10 @@ rm -rf "$build"
 mkdir -p "$build"
 cd "$build"
 
-# The output is long: keep it in a log and show its end when a step fails.
-step() {
-    local name=$1
-    shift
-    echo "build-windows-python: $name"
-    if ! "$@" > "$build/$name.log" 2>&1; then
-        tail -n 60 "$build/$name.log" >&2
-        echo "build-windows-python: $name failed; full log in $build/$name.log" >&2
-        exit 1
-    fi
-}
+# The output is long: each step keeps it in a log and shows its end when
+# the step fails.
+STEP_PREFIX=build-windows-python
+STEP_LOG_DIR=$build
 
 cp -a "$PY_SRC"/{Include,Lib,Modules,Objects,PC,PCbuild,Parser,Python} .
 step patch patch -p1 -i "$patchfile"
