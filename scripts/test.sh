@@ -53,6 +53,10 @@ timed windows-compile bash scripts/check-windows-compile.sh build-narrow/windows
 # read, and every suite run under Wine. One Wine prefix serves the whole run.
 # shellcheck source=scripts/lib/wine.sh
 . scripts/lib/wine.sh
+# shellcheck source=scripts/lib/apt-mirror.sh
+. scripts/lib/apt-mirror.sh
+# Wine makes the prefix below, before the interpreter's build would install it.
+apt_install_missing wine wine64
 export VELMORA_PY_SRC=$PWD/build-narrow/narrow-python-src/python2.7
 mkdir -p build-win
 if [ -d build-win/wine-prefix ]; then
