@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing velmora needs on Debian 12, and nothing
-# that is already there: g++, CMake, blahtexml and espeak-ng (for the
+# that is already there: g++, make, CMake, blahtexml and espeak-ng (for the
 # example), and CPython 2.7 (release and debug interpreters with their
 # headers) taken from Debian 11, which still ships it.
 #
@@ -19,6 +19,7 @@ need_root() {
 
 missing=()
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
+command -v make >/dev/null 2>&1 || missing+=(make)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v ctest >/dev/null 2>&1 || missing+=(cmake)
 [ -x /usr/bin/python2.7 ] || missing+=(python2.7)
