@@ -20,6 +20,14 @@ the table gives the median over the rounds of the time per operation.
 inputs, and takes the difference over n2 - n1: instructions (Ir) per
 operation without start-up, set-up and tear-down (the worker leaves with
 os._exit), split by object file from the exclusive (self) cost.
+
+Everything runs on both shapes of the stand-in's instances (`--shapes`):
+`eager`, each node made with its dictionary as the host's module makes its
+nodes, and `lazy`, the dictionary made when first asked for
+(VELMORA_STANDIN_DICT in each process's environment). `--compare-build DIR`
+adds a third implementation, `compare`: the velmora.database and
+velmora.parser of another build tree, run on this build's stand-in, in the
+same rounds or callgrind runs.
 """
 
 import argparse
@@ -36,6 +44,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PYTHON = sys.executable or '/usr/bin/python2.7'
 IMPLEMENTATIONS = ('native', 'baseline')
+SHAPES = ('eager', 'lazy')
+SHAPE_VARIABLE = 'VELMORA_STANDIN_DICT'
 
 
 def _early_build_dir(argv):
@@ -52,6 +62,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, BUILD_DIR)
 
 import workloads  # noqa: E402  (needs the build directory on the path)
+import velmora.pattern_tree as pattern_tree  # noqa: E402
 from velmora.pattern_tree import liveNodes  # noqa: E402
 
 
@@ -99,6 +110,7 @@ def worker(options):
         times.append((time.time() - start) / max(1, hi - lo))
     gc.enable()
     line = json.dumps({'impl': impl.name, 'workload': workload.name, 'ops': ops,
+                       'shape': pattern_tree.INSTANCE_DICT,
                        'batches': batches, 'per_op': median(times), 'batch_per_op': times,
                        'nodes_per_op': workload.nodes_per_op(state)})
     sys.stdout.write(line + '\n')
@@ -142,9 +154,51 @@ def memory_worker(options):
 # ---------------------------------------------------------------------------
 # Driver side
 
-def worker_command(impl, workload, ops, prepare=None, exit_fast=False):
-    command = [PYTHON, os.path.abspath(__file__), '--build-dir', BUILD_DIR, '--worker', impl,
-               '--workload', workload, '--ops', str(ops)]
+class Variant(object):
+    """One implementation as the driver runs it: `label` in the tables, the
+    worker's implementation and the build tree its processes load."""
+
+    def __init__(self, label, impl, build_dir):
+        self.label, self.impl, self.build_dir = label, impl, build_dir
+
+
+def variants(compare_dir):
+    found = [Variant('native', 'native', BUILD_DIR), Variant('baseline', 'baseline', BUILD_DIR)]
+    if compare_dir:
+        found.append(Variant('compare', 'native', compare_dir))
+    return found
+
+
+def compare_package(build_dir):
+    """A directory holding a velmora package made of the two modules of the
+    build tree `build_dir` and this build's stand-in and __init__.py, so
+    that both builds run on the same stand-in."""
+    source = os.path.join(os.path.abspath(build_dir), 'velmora')
+    own = os.path.join(BUILD_DIR, 'velmora')
+    modules = [n for n in os.listdir(source) if n.split('.')[0].split('_d')[0] in
+               ('database', 'parser') and n.endswith('.so')]
+    if sorted(n.split('.')[0].split('_d')[0] for n in modules) != ['database', 'parser']:
+        raise SystemExit('%s holds no database and parser modules' % source)
+    root = tempfile.mkdtemp(prefix='velmora-compare-')
+    package = os.path.join(root, 'velmora')
+    os.mkdir(package)
+    for name in modules:
+        os.symlink(os.path.join(source, name), os.path.join(package, name))
+    for name in os.listdir(own):
+        if name == '__init__.py' or name.startswith('pattern_tree'):
+            os.symlink(os.path.join(own, name), os.path.join(package, name))
+    return root
+
+
+def shape_environment(shape):
+    environment = dict(os.environ)
+    environment[SHAPE_VARIABLE] = shape
+    return environment
+
+
+def worker_command(variant, workload, ops, prepare=None, exit_fast=False):
+    command = [PYTHON, os.path.abspath(__file__), '--build-dir', variant.build_dir,
+               '--worker', variant.impl, '--workload', workload, '--ops', str(ops)]
     if prepare is not None:
         command += ['--prepare', str(prepare)]
     if exit_fast:
@@ -160,8 +214,9 @@ def last_json_line(text):
     raise RuntimeError('no result line in worker output:\n' + text)
 
 
-def run_worker(command):
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+def run_worker(command, environment=None):
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               env=environment)
     out, err = process.communicate()
     if process.returncode != 0:
         raise RuntimeError('worker failed (%d): %s\n%s%s' % (process.returncode,
@@ -247,22 +302,33 @@ def fmt_count(value):
     return '%.0f' % value
 
 
-def timing(selected, rounds):
-    samples = dict((w.name, dict((i, []) for i in IMPLEMENTATIONS)) for w in selected)
+def timing(selected, rounds, runs, shapes):
+    """figures[shape][workload] for every variant in `runs`."""
+    labels = [v.label for v in runs]
+    samples = dict(((s, w.name), dict((label, []) for label in labels))
+                   for s in shapes for w in selected)
     nodes = {}
     for round_index in range(rounds):
-        order = IMPLEMENTATIONS if round_index % 2 == 0 else tuple(reversed(IMPLEMENTATIONS))
-        for workload in selected:
-            for impl in order:
-                result = run_worker(worker_command(impl, workload.name, workload.ops))
-                samples[workload.name][impl].append(result['per_op'])
-                nodes[workload.name] = result['nodes_per_op']
+        order = runs if round_index % 2 == 0 else list(reversed(runs))
+        for shape in shapes:
+            for workload in selected:
+                for variant in order:
+                    result = run_worker(worker_command(variant, workload.name, workload.ops),
+                                        shape_environment(shape))
+                    samples[(shape, workload.name)][variant.label].append(result['per_op'])
+                    nodes[workload.name] = result['nodes_per_op']
         sys.stderr.write('  round %d of %d done\n' % (round_index + 1, rounds))
+    return dict((shape, timing_figures(selected, dict(
+        (w.name, samples[(shape, w.name)]) for w in selected), nodes, labels))
+        for shape in shapes)
+
+
+def timing_figures(selected, samples, nodes, labels):
     figures = {}
     for workload in selected:
         entry = {'op': workload.op, 'ops_per_round': workload.ops,
                  'nodes_per_op': nodes[workload.name], 'node_word': workload.node_word}
-        for impl in IMPLEMENTATIONS:
+        for impl in labels:
             values = samples[workload.name][impl]
             m = median(values)
             entry[impl] = {'rounds': values, 'median_per_op': m,
@@ -271,6 +337,9 @@ def timing(selected, rounds):
         entry['ratio'] = entry['native']['median_per_op'] / entry['baseline']['median_per_op']
         entry['ratio_of_minima'] = min(samples[workload.name]['native']) / \
             min(samples[workload.name]['baseline'])
+        if 'compare' in labels:
+            entry['compare_ratio'] = entry['native']['median_per_op'] / \
+                entry['compare']['median_per_op']
         figures[workload.name] = entry
     return figures
 
@@ -299,7 +368,7 @@ def flatness_lines(figures, value, fmt, what):
     if len(names) < 2:
         return []
     lines = []
-    for impl in IMPLEMENTATIONS:
+    for impl in [i for i in IMPLEMENTATIONS + ('compare',) if i in figures[names[0]]]:
         values = [value(figures[n], impl) for n in names]
         lines.append('transform %s, %s: %s %s (max/min %+.1f%%)' % (
             what, '/'.join(n.split('-')[1] for n in names), impl,
@@ -398,21 +467,25 @@ def parse_callgrind(path):
     return groups, functions
 
 
-def callgrind(selected, jobs, keep_dir=None, top_count=12):
+def callgrind(selected, jobs, runs, shapes, keep_dir=None, top_count=12):
+    """figures[shape][workload] for every variant in `runs`."""
     if not _have('valgrind'):
         raise SystemExit('valgrind is not installed (apt-get install valgrind)')
     out_dir = keep_dir or tempfile.mkdtemp(prefix='velmora-callgrind-')
     if not os.path.isdir(out_dir):
         os.makedirs(out_dir)
     tasks = []
-    for workload in selected:
-        n1, n2 = workload.callgrind_ops
-        for impl in IMPLEMENTATIONS:
-            for n in (n1, n2):
-                out = os.path.join(out_dir, '%s.%s.%d.out' % (workload.name, impl, n))
-                command = ['valgrind', '--tool=callgrind', '--callgrind-out-file=' + out] + \
-                    worker_command(impl, workload.name, n, prepare=n2, exit_fast=True)
-                tasks.append(((workload.name, impl, n), command, out))
+    for shape in shapes:
+        for workload in selected:
+            n1, n2 = workload.callgrind_ops
+            for variant in runs:
+                for n in (n1, n2):
+                    out = os.path.join(out_dir, '%s.%s.%s.%d.out' % (
+                        workload.name, shape, variant.label, n))
+                    command = ['valgrind', '--tool=callgrind', '--callgrind-out-file=' + out] + \
+                        worker_command(variant, workload.name, n, prepare=n2, exit_fast=True)
+                    tasks.append(((workload.name, shape, variant.label, n), command, out,
+                                  shape_environment(shape)))
     # Instruction counts do not depend on what else runs, so the runs go in
     # parallel; the longest ones first.
     order = {'transform-100k': 0}
@@ -422,8 +495,9 @@ def callgrind(selected, jobs, keep_dir=None, top_count=12):
     started = time.time()
     while pending or running:
         while pending and len(running) < jobs:
-            key, command, out = pending.pop(0)
-            process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            key, command, out, environment = pending.pop(0)
+            process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       env=environment)
             running.append((key, command, out, process))
         time.sleep(0.2)
         for item in list(running):
@@ -436,15 +510,26 @@ def callgrind(selected, jobs, keep_dir=None, top_count=12):
                 raise RuntimeError('callgrind run failed: %s\n%s%s' % (' '.join(command),
                                                                       stdout, stderr))
             result = last_json_line(stdout)
+            if result['shape'] != key[1]:
+                raise RuntimeError('worker ran on the %s shape, not %s' % (result['shape'],
+                                                                          key[1]))
             groups, functions = parse_callgrind(out)
             done[key] = (groups, functions, result['nodes_per_op'])
-            sys.stderr.write('  callgrind %-15s %-8s n=%-6d done (%.0f s)\n' % (
+            sys.stderr.write('  callgrind %-15s %-5s %-8s n=%-6d done (%.0f s)\n' % (
                 key + (time.time() - started,)))
+    figures = dict((shape, callgrind_figures(selected, dict(
+        ((name, label, n), value) for (name, s, label, n), value in done.items() if s == shape),
+        [v.label for v in runs], top_count)) for shape in shapes)
+    figures['_output_dir'] = out_dir
+    return figures
+
+
+def callgrind_figures(selected, done, labels, top_count):
     figures = {}
     for workload in selected:
         n1, n2 = workload.callgrind_ops
         entry = {'op': workload.op, 'n1': n1, 'n2': n2, 'node_word': workload.node_word}
-        for impl in IMPLEMENTATIONS:
+        for impl in labels:
             first, first_functions, nodes = done[(workload.name, impl, n1)]
             second, second_functions, _ = done[(workload.name, impl, n2)]
             diff = dict((g, second[g] - first[g]) for g in OBJECT_GROUPS)
@@ -470,8 +555,9 @@ def callgrind(selected, jobs, keep_dir=None, top_count=12):
                                 'ir_per_op': v} for (o, f), v in top]}
         entry['ratio'] = entry['native']['ir_per_op'] / entry['baseline']['ir_per_op']
         entry['rest_ratio'] = entry['native']['rest_per_op'] / entry['baseline']['rest_per_op']
+        if 'compare' in labels:
+            entry['compare_ratio'] = entry['native']['ir_per_op'] / entry['compare']['ir_per_op']
         figures[workload.name] = entry
-    figures['_output_dir'] = out_dir
     return figures
 
 
@@ -512,6 +598,27 @@ def callgrind_table(selected, figures):
     return lines
 
 
+def shapes_table(title, selected, figures, shapes, value, fmt):
+    """One row per workload: `value(entry, impl)` of each implementation on
+    each shape, then native's ratio to the baseline (and to the compared
+    build) on each shape."""
+    labels = [i for i in IMPLEMENTATIONS + ('compare',) if i in figures[shapes[0]][selected[0].name]]
+    columns = [('%s.%s' % (label, shape), label, shape) for label in labels for shape in shapes]
+    ratios = [('n/%s.%s' % (other[0], shape), other, shape) for other in labels[1:]
+              for shape in shapes]
+    header = '%-15s ' % 'workload' + ' '.join('%14s' % c[0] for c in columns) + ' ' + \
+        ' '.join('%9s' % r[0] for r in ratios)
+    lines = [title, header, '-' * len(header)]
+    for workload in selected:
+        cells = ['%14s' % fmt(value(figures[shape][workload.name], label))
+                 for _, label, shape in columns]
+        cells += ['%9.3f' % (value(figures[shape][workload.name], 'native') /
+                             value(figures[shape][workload.name], other))
+                  for _, other, shape in ratios]
+        lines.append('%-15s ' % workload.name + ' '.join(cells))
+    return lines
+
+
 OBJECT_COLUMNS = [('database.so', 11), ('parser.so', 10), ('pattern_tree.so', 15),
                   ('interpreter', 12), ('libc', 8), ('other', 8)]
 
@@ -525,20 +632,20 @@ def object_table(title, selected, figures, key, cell):
     header = row('workload', 'impl', [name for name, _ in OBJECT_COLUMNS])
     lines = [title, header, '-' * len(header)]
     for workload in selected:
-        for impl in IMPLEMENTATIONS:
+        for impl in [i for i in IMPLEMENTATIONS + ('compare',) if i in figures[workload.name]]:
             values = figures[workload.name][impl][key]
             lines.append(row(workload.name if impl == 'native' else '', impl,
                              [cell(values[name]) for name, _ in OBJECT_COLUMNS]))
     return lines
 
 
-def top_functions_lines(selected, figures, count):
-    lines = ['Functions with the most exclusive Ir per operation (native)']
+def top_functions_lines(selected, figures, count, impl='native'):
+    lines = ['Functions with the most exclusive Ir per operation (%s)' % impl]
     for workload in selected:
         e = figures[workload.name]
-        per_op = e['native']['ir_per_op']
+        per_op = e[impl]['ir_per_op']
         lines.append('%s (%s Ir/op):' % (workload.name, fmt_count(per_op)))
-        for item in e['native']['top_functions'][:count]:
+        for item in e[impl]['top_functions'][:count]:
             lines.append('  %5.1f%% %10s  %-16s %s' % (
                 100.0 * item['ir_per_op'] / per_op, fmt_count(item['ir_per_op']),
                 item['object'], item['function']))
@@ -593,6 +700,13 @@ def main(argv):
                         'runs with the most exclusive Ir per operation')
     parser.add_argument('--skip-check', action='store_true',
                         help='skip the equality and memory checks')
+    parser.add_argument('--shapes', default=','.join(SHAPES),
+                        help='comma-separated shapes of the stand-in instances to run on '
+                        '(default %(default)s)')
+    parser.add_argument('--compare-build', metavar='DIR',
+                        help='also measure the velmora.database and velmora.parser of the '
+                        'build tree DIR, on this build\'s stand-in')
+    parser.add_argument('--checks-only', action='store_true', help=argparse.SUPPRESS)
     parser.add_argument('--memory-runs', type=int, default=4, help=argparse.SUPPRESS)
     # Worker mode, used by the driver.
     parser.add_argument('--worker', choices=IMPLEMENTATIONS, help=argparse.SUPPRESS)
@@ -620,53 +734,84 @@ def main(argv):
     else:
         selected = list(workloads.WORKLOADS)
 
+    if options.checks_only:
+        return checks(selected, options.memory_runs)
+
+    shapes = [shape for shape in options.shapes.split(',') if shape]
+    if not shapes or any(shape not in SHAPES for shape in shapes):
+        parser.error('--shapes takes some of: ' + ', '.join(SHAPES))
     import velmora
     print('velmora from %s (build type %s); %s; %s' % (
         os.path.dirname(velmora.__file__), build_type(), sys.version.split()[0], cpu_model()))
+    compare_root = None
+    if options.compare_build:
+        compare_root = compare_package(options.compare_build)
+        print('compare: velmora.database and velmora.parser of %s, on this stand-in' %
+              os.path.abspath(options.compare_build))
+    runs = variants(compare_root)
     report = {'meta': {'build_dir': BUILD_DIR, 'build_type': build_type(),
-                       'python': sys.version, 'cpu': cpu_model(),
+                       'python': sys.version, 'cpu': cpu_model(), 'shapes': shapes,
+                       'compare_build': options.compare_build,
                        'date': time.strftime('%Y-%m-%d %H:%M:%S')}}
     status = 0
-    if not options.skip_check:
-        print('Equality check (structural dumps of both implementations):')
-        ok, lines = equality_check(selected)
-        for line in lines:
-            print(line)
-        report['check'] = {'ok': ok, 'lines': lines}
-        if not ok:
-            print('the implementations differ: no figures')
-            return 1
-        ok, lines, figures = memory_check(options.memory_runs)
-        for line in lines:
-            print(line)
-        report['memory'] = {'ok': ok, 'runs': figures}
-        if not ok:
-            status = 1
-        sys.stdout.flush()
+    try:
+        if not options.skip_check:
+            report['check'] = {}
+            for shape in shapes:
+                print('Checks on the %s shape:' % shape)
+                sys.stdout.flush()
+                command = [PYTHON, os.path.abspath(__file__), '--build-dir', BUILD_DIR,
+                           '--checks-only', '--memory-runs', str(options.memory_runs),
+                           '--workloads', ','.join(w.name for w in selected)]
+                code = subprocess.call(command, env=shape_environment(shape))
+                report['check'][shape] = code == 0
+                if code == 1:
+                    print('the implementations differ: no figures')
+                    return 1
+                if code != 0:
+                    status = 1
+            sys.stdout.flush()
 
-    if options.callgrind:
-        figures = callgrind(selected, options.jobs, options.keep_callgrind,
-                            max(12, options.top))
-        print('')
-        for line in callgrind_table(selected, figures):
-            print(line)
-        if options.top:
+        if options.callgrind:
+            figures = callgrind(selected, options.jobs, runs, shapes, options.keep_callgrind,
+                                max(12, options.top))
+            out_dir = figures.pop('_output_dir')
+            for shape in shapes:
+                print('')
+                print('=== stand-in instances: %s shape ===' % shape)
+                for line in callgrind_table(selected, figures[shape]):
+                    print(line)
+                if options.top:
+                    print('')
+                    for label in [v.label for v in runs if v.label != 'baseline']:
+                        for line in top_functions_lines(selected, figures[shape], options.top,
+                                                        label):
+                            print(line)
             print('')
-            for line in top_functions_lines(selected, figures, options.top):
+            for line in shapes_table('Both shapes: Ir per operation', selected, figures,
+                                     shapes, lambda e, impl: e[impl]['ir_per_op'], fmt_count):
                 print(line)
-        if not options.keep_callgrind:
-            _remove_tree(figures.pop('_output_dir'))
+            if not options.keep_callgrind:
+                _remove_tree(out_dir)
+            report['callgrind'] = figures
         else:
-            figures.pop('_output_dir')
-        report['callgrind'] = figures
-    else:
-        if options.rounds < 5:
-            sys.stderr.write('note: fewer than 5 rounds\n')
-        figures = timing(selected, options.rounds)
-        print('')
-        for line in timing_table(selected, figures, options.rounds):
-            print(line)
-        report['time'] = figures
+            if options.rounds < 5:
+                sys.stderr.write('note: fewer than 5 rounds\n')
+            figures = timing(selected, options.rounds, runs, shapes)
+            for shape in shapes:
+                print('')
+                print('=== stand-in instances: %s shape ===' % shape)
+                for line in timing_table(selected, figures[shape], options.rounds):
+                    print(line)
+            print('')
+            for line in shapes_table('Both shapes: median time per operation', selected,
+                                     figures, shapes,
+                                     lambda e, impl: e[impl]['median_per_op'], fmt_time):
+                print(line)
+            report['time'] = figures
+    finally:
+        if compare_root:
+            _remove_tree(compare_root)
 
     if options.json:
         directory = os.path.dirname(os.path.abspath(options.json))
@@ -676,6 +821,22 @@ def main(argv):
             json.dump(report, out, indent=1, sort_keys=True)
         print('figures written to %s' % options.json)
     return status
+
+
+def checks(selected, memory_runs):
+    """The equality and memory checks on the shape this process was loaded
+    with: 0, 1 when the implementations differ, 2 when memory does not come
+    back."""
+    print('  Equality check (structural dumps of both implementations):')
+    ok, lines = equality_check(selected)
+    for line in lines:
+        print('  ' + line)
+    if not ok:
+        return 1
+    ok, lines, _ = memory_check(memory_runs)
+    for line in lines:
+        print('  ' + line)
+    return 0 if ok else 2
 
 
 def _cpu_count():

@@ -24,10 +24,17 @@ configure() {
         || { cat "$dir/configure.log"; exit 1; }
 }
 
+# The suites run on the stand-in's instances in the host's shape, each made
+# with its dictionary (VELMORA_STANDIN_DICT=eager, the default); the release
+# and debug builds run them on the lazy shape too.
 build_and_test() {
-    local dir=$1
+    local dir=$1 shape
+    shift
     cmake --build "$dir" -j "$jobs"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs")
+    for shape in "${@:-eager}"; do
+        echo "test.sh: $dir, stand-in instances $shape"
+        (cd "$dir" && VELMORA_STANDIN_DICT=$shape ctest --output-on-failure -j "$jobs")
+    done
 }
 
 run_suite() {
@@ -37,8 +44,14 @@ run_suite() {
     build_and_test "$dir"
 }
 
-timed release run_suite build /usr/bin/python2.7
-timed debug run_suite build-dbg /usr/bin/python2.7-dbg
+run_suite_both_shapes() {
+    local dir=$1 interpreter=$2
+    configure "$dir" -DPython2_EXECUTABLE="$interpreter"
+    build_and_test "$dir" eager lazy
+}
+
+timed release run_suite_both_shapes build /usr/bin/python2.7
+timed debug run_suite_both_shapes build-dbg /usr/bin/python2.7-dbg
 timed sanitizers run_suite build-asan /usr/bin/python2.7 -DVELMORA_SANITIZE=ON
 
 # The target's shape: a narrow-unicode interpreter of our own (built once,
@@ -70,7 +83,7 @@ run_windows_suite() {
     local dir=$1 python=$2
     configure "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
         -DVELMORA_WINDOWS_PYTHON="$PWD/$python" -DVELMORA_WINE_PREFIX="$WINEPREFIX"
-    build_and_test "$dir"
+    build_and_test "$dir" eager
 }
 
 timed windows-python bash scripts/build-windows-python.sh build-win/python

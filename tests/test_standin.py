@@ -4,8 +4,12 @@ count of live nodes."""
 
 import ctypes
 import gc
+import os
+import subprocess
+import sys
 import unittest
 
+import velmora.pattern_tree as pattern_tree
 from velmora.pattern_tree import PatternTree, liveNodes
 
 # Word 4 of a node, after the object header and two words: its index in its
@@ -13,8 +17,16 @@ from velmora.pattern_tree import PatternTree, liveNodes
 HINT_OFFSET = object.__basicsize__ + 2 * ctypes.sizeof(ctypes.c_void_p)
 
 
+# Word 3: the instance dictionary, or null.
+DICT_OFFSET = object.__basicsize__ + ctypes.sizeof(ctypes.c_void_p)
+
+
 def hint(node):
     return ctypes.c_ssize_t.from_address(id(node) + HINT_OFFSET).value
+
+
+def has_dictionary(node):
+    return ctypes.c_void_p.from_address(id(node) + DICT_OFFSET).value is not None
 
 
 def tree(*values):
@@ -160,6 +172,27 @@ class ChildListTest(unittest.TestCase):
             order.append(node.value)
             node = node.getNext()
         self.assertEqual(order, ['root', 'a', 'leaf', 'b'])
+
+
+class InstanceDictionaryTest(unittest.TestCase):
+    def test_shape_read_at_load(self):
+        shape = os.environ.get('VELMORA_STANDIN_DICT') or 'eager'
+        self.assertEqual(pattern_tree.INSTANCE_DICT, shape)
+        for node in (PatternTree('a'), Subclass('b'), PatternTree('c', PatternTree('d'))):
+            self.assertEqual(has_dictionary(node), shape == 'eager')
+            self.assertEqual(node.__dict__, {})
+            self.assertTrue(has_dictionary(node))
+            self.assertIs(node.__dict__, node.__dict__)
+
+    def test_unknown_shape_fails_the_import(self):
+        environment = dict(os.environ, VELMORA_STANDIN_DICT='sometimes')
+        process = subprocess.Popen(
+            [sys.executable, '-c', 'import velmora.pattern_tree'], env=environment,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        _, errors = process.communicate()
+        self.assertNotEqual(process.returncode, 0)
+        self.assertIn("ImportError: VELMORA_STANDIN_DICT is 'sometimes', not eager or lazy",
+                      errors)
 
 
 class LiveNodesTest(unittest.TestCase):

@@ -71,6 +71,16 @@
 // the override is called and its result returned unchanged. The Python-level
 // methods run the native code directly.
 //
+// Instance dictionaries
+// ---------------------
+// Compiled classes with a __dict__ slot make each instance's dictionary
+// when the instance is made, and so does this module by default: every node
+// carries an empty dictionary from birth, the shape of the host's module.
+// With VELMORA_STANDIN_DICT=lazy in the environment when the module loads,
+// a node gets its dictionary only when something asks for it (the other
+// shape, kept for comparison); "eager" or nothing is the default. The
+// module's INSTANCE_DICT tells which shape it was loaded with.
+//
 // Reference rules: every object word of a live instance holds a reference;
 // owned references are held across every call that can run Python code, and
 // no Python code runs between a structural check and the change it guards.
@@ -79,6 +89,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -134,7 +145,7 @@ struct PatternTreeMethods {
 struct PatternTreeObject {
     PyObject_HEAD
     PatternTreeMethods* methods;  // word 2
-    PyObject* instanceDict;       // word 3, may be null until first used
+    PyObject* instanceDict;       // word 3, null until first used in the lazy shape
     Py_ssize_t indexHint;         // word 4, -1 when unknown
     PyObject* parentNode;         // word 5, a PatternTree or None
     PyObject* childList;          // word 6, an exact list
@@ -213,6 +224,9 @@ PyTypeObject GatherResultType;
 PyTypeObject MatchResultType;
 PatternTreeMethods methodTable;
 Py_ssize_t liveNodeCount = 0;
+// Whether each node gets its dictionary when it is made (see the top of the
+// file); read once, when the module first loads.
+bool eagerInstanceDicts = true;
 
 // The twelve methods of PatternTree, each named once, in the order of the
 // Python-level method table: its name, the native code it runs and its
@@ -892,6 +906,13 @@ PyObject* PatternTree_new(PyTypeObject* type, PyObject*, PyObject*) {
         Py_DECREF(object);
         return nullptr;
     }
+    if (eagerInstanceDicts) {
+        node->instanceDict = PyDict_New();
+        if (!node->instanceDict) {
+            Py_DECREF(object);
+            return nullptr;
+        }
+    }
     return object;
 }
 
@@ -1299,9 +1320,28 @@ int addType(PyObject* module, const char* name, PyTypeObject* type) {
     return PyModule_AddObject(module, name, reinterpret_cast<PyObject*>(type));
 }
 
+// The shape of the instance dictionaries, from VELMORA_STANDIN_DICT: 0, or
+// -1 with ImportError for a value that names no shape.
+int readDictShape() {
+    const char* shape = std::getenv("VELMORA_STANDIN_DICT");
+    if (shape == nullptr || *shape == '\0' || std::strcmp(shape, "eager") == 0) {
+        eagerInstanceDicts = true;
+    } else if (std::strcmp(shape, "lazy") == 0) {
+        eagerInstanceDicts = false;
+    } else {
+        PyErr_Format(PyExc_ImportError, "VELMORA_STANDIN_DICT is '%.50s', not eager or lazy",
+                     shape);
+        return -1;
+    }
+    return 0;
+}
+
 void initModule() {
     if (internNames() < 0) return;
-    if (!PatternTreeType.tp_name) prepareTypes();
+    if (!PatternTreeType.tp_name) {
+        if (readDictShape() < 0) return;
+        prepareTypes();
+    }
     if (PyType_Ready(&PatternTreeType) < 0) return;
     if (PyType_Ready(&GatherResultType) < 0) return;
     if (PyType_Ready(&MatchResultType) < 0) return;
@@ -1319,6 +1359,7 @@ void initModule() {
     if (addType(module, "PatternTree", &PatternTreeType) < 0) return;
     if (addType(module, "GatherResult", &GatherResultType) < 0) return;
     if (addType(module, "MatchResult", &MatchResultType) < 0) return;
+    PyModule_AddStringConstant(module, "INSTANCE_DICT", eagerInstanceDicts ? "eager" : "lazy");
 }
 
 }  // namespace
