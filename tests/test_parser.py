@@ -2,6 +2,7 @@
 and transform, driven as the application drives them."""
 
 import copy
+import sys
 import types
 import unittest
 
@@ -140,6 +141,46 @@ class TestMatchTest(unittest.TestCase):
             holder.__dict__ = crowded
             del crowded
         self.assertIs(parser._testMatch(PatternTree('s'), pattern), True)
+
+    def test_instance_dictionary_searched_as_the_interpreter_searches_it(self):
+        # A key that collides with the method's name runs Python code in the
+        # search: it sees the dictionary held, and runs once a lookup, as in
+        # the interpreter's own lookup; a key equal to the name is an
+        # instance attribute that shadows the method.
+        class Colliding(object):
+            def __init__(self, name, holder, equal):
+                self.name, self.holder, self.equal = name, holder, equal
+                self.seen = []
+
+            def __hash__(self):
+                return hash(self.name)
+
+            def __eq__(self, other):
+                self.seen.append(sys.getrefcount(self.holder.__dict__))
+                return self.equal
+
+        def search(name, equal, lookup):
+            pattern = PatternTree('p')
+            PatternTree('c', pattern).type = 0
+            holder = pattern if name == 'getChildren' else pattern.getChildren()[0]
+            key = Colliding(name, holder, equal)
+            refusal = MatchResult(False, None)
+            refusing = Child([], 'refusing', match=False)
+            holder.__dict__[key] = lambda *args: [refusing] if name == 'getChildren' else \
+                refusal
+            return key.seen, lookup(holder, pattern)
+
+        def by_python(holder, pattern):
+            getattr(holder, holder is pattern and 'getChildren' or 'isMatch')
+        for name in ('getChildren', 'isMatch'):
+            for equal in (False, True):
+                expected, _ = search(name, equal, by_python)
+                seen, result = search(name, equal,
+                                      lambda holder, pattern: parser._testMatch(
+                                          PatternTree('s'), pattern))
+                self.assertEqual((name, equal, seen), (name, equal, expected))
+                self.assertEqual(len(seen), 1)
+                self.assertIs(result, not equal)
 
     def test_start_node_equal_to_none(self):
         log = []

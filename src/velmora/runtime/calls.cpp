@@ -28,9 +28,12 @@ PyGetSetDef* getsetOf(PyObject* descriptor, PyTypeObject* type) noexcept {
     return getset->d_getset;
 }
 
-// The built-in method that generic attribute lookup would bind for
-// self.name, or null when the lookup could give anything else.
-PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int flags) noexcept {
+// What generic attribute lookup gives for self.name when the type's
+// attribute of that name is a built-in method with `flags`: the method, or,
+// in `shadow`, the instance attribute that comes before it. Null, with
+// `shadow` empty, when the lookup could give anything else.
+PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int flags,
+                         Ref& shadow) noexcept {
     PyTypeObject* type = Py_TYPE(self);
     if (type->tp_getattro != PyObject_GenericGetAttr) return nullptr;
     PyMethodDef* method = isPreparedFor(self, attribute)
@@ -45,9 +48,11 @@ PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int fl
                      : nullptr;
     if (dictionary != nullptr && *dictionary != nullptr) {
         // Held: a key's __eq__ can replace or clear the instance dictionary
-        // during the lookup, as in the interpreter's own attribute lookup.
+        // during the lookup, as in the interpreter's own attribute lookup,
+        // which searches it once, as here.
         Ref held = Ref::borrow(*dictionary);
-        if (PyDict_GetItem(held.get(), *attribute.name) != nullptr) return nullptr;
+        shadow = Ref::borrow(PyDict_GetItem(held.get(), *attribute.name));
+        if (shadow) return nullptr;
     }
     return method;
 }
@@ -98,10 +103,12 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 }
 
 Ref callMethodAny(PyObject* self, const ClassAttribute& attribute, PyObject* arg) noexcept {
-    if (PyMethodDef* method = plainMethod(self, attribute, arg == nullptr ? METH_NOARGS : METH_O)) {
+    Ref bound;
+    if (PyMethodDef* method =
+            plainMethod(self, attribute, arg == nullptr ? METH_NOARGS : METH_O, bound)) {
         return asCall(Ref(), [&]() noexcept { return Ref::steal(method->ml_meth(self, arg)); });
     }
-    Ref bound = Ref::steal(PyObject_GetAttr(self, *attribute.name));
+    if (!bound) bound = Ref::steal(PyObject_GetAttr(self, *attribute.name));
     if (!bound) return {};
     return arg == nullptr ? call0(bound.get()) : call1(bound.get(), arg);
 }

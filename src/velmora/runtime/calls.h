@@ -6,6 +6,7 @@
 #include <Python.h>
 
 #include "velmora/runtime/ref.h"
+#include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
 
@@ -82,8 +83,28 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
     return getAttr(object, *attribute.name);
 }
 
+// True when the instance dictionary `dictionary` (null when there is none)
+// has no entry for the interned name `name`, found without running Python
+// code: there is no dictionary, or it is empty, or it is an exact dictionary
+// that has only ever held exact byte-string keys, whose search compares by
+// identity and bytes. False when it has the entry, and whenever finding out
+// could run Python code: the long way then searches it, holding it.
+[[nodiscard]] inline bool lacksEntry(PyObject* dictionary, PyObject* name) noexcept {
+    if (dictionary == nullptr) return true;
+    if (!PyDict_Check(dictionary)) return false;
+    auto* table = reinterpret_cast<PyDictObject*>(dictionary);
+    if (table->ma_used == 0) return true;
+    if (!PyDict_CheckExact(dictionary) || table->ma_lookup != state().stringKeysLookup) {
+        return false;
+    }
+    const long hash = reinterpret_cast<PyStringObject*>(name)->ob_shash;
+    if (hash == -1) return false;
+    return table->ma_lookup(table, name, hash)->me_value == nullptr;
+}
+
 // The prepared built-in method for self.name when nothing can shadow it: the
-// object has no instance dictionary yet. Null sends the call the long way.
+// object's instance dictionary, if it has one, has no entry of that name.
+// Null sends the call the long way.
 [[nodiscard]] inline PyMethodDef* preparedMethod(PyObject* self, const ClassAttribute& attribute,
                                                  int flags) noexcept {
     if (!isPreparedFor(self, attribute)) return nullptr;
@@ -91,7 +112,9 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
     if (method == nullptr || (method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
     const Py_ssize_t offset = Py_TYPE(self)->tp_dictoffset;
     if (offset < 0) return nullptr;
-    if (offset > 0 && *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset)) {
+    if (offset > 0 &&
+        !lacksEntry(*reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset),
+                    *attribute.name)) {
         return nullptr;
     }
     return method;

@@ -74,6 +74,11 @@ int takeNamespace(PyObject* module, const ModuleDefinition& definition) noexcept
     if (makeStrings(runtimeStrings) < 0 || makeStrings(definition.strings) < 0) {
         return failedAt(__LINE__);
     }
+    if (st.stringKeysLookup == nullptr) {
+        Ref fresh = Ref::steal(PyDict_New());
+        if (!fresh) return failedAt(__LINE__);
+        st.stringKeysLookup = reinterpret_cast<PyDictObject*>(fresh.get())->ma_lookup;
+    }
     if (st.methodDescriptorType == nullptr) {
         // Taken from a method of a built-in type; without it every method
         // call goes through a bound method.

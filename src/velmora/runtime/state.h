@@ -51,6 +51,11 @@ struct RuntimeState {
 
     // The type of built-in method descriptors, which the API does not name.
     PyTypeObject* methodDescriptorType = nullptr;
+    // The lookup of a dictionary that has only ever held exact byte-string
+    // keys, taken from a new dictionary (the interpreter gives a dictionary
+    // another lookup once any other key goes in). A search with it compares
+    // keys by identity and by bytes only: it runs no Python code.
+    decltype(PyDictObject::ma_lookup) stringKeysLookup = nullptr;
 
     PyTypeObject* patternTreeType = nullptr;
     PyTypeObject* gatherResultType = nullptr;
