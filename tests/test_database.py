@@ -3,14 +3,19 @@ _convertExpressions, driven as the application drives them."""
 
 import HTMLParser
 import __builtin__
+import operator
+import subprocess
 import sys
+import textwrap
 import types
 import unittest
+import warnings
 
 import velmora.database as database
 from velmora.pattern_tree import PatternTree, liveNodes
 from support import database_cases
 from support.checks import raises
+from support.limits import assert_alike
 from support.database_cases import EXPRESSIONS, entry, xml
 from support.rebinding import DELETED, rebound
 from support.rows import Row, check_rows
@@ -265,6 +270,69 @@ class ConvertExpressionsTest(unittest.TestCase):
         # each level that began.
         deep = database_cases.TooDeep(sys.getrecursionlimit() + 10)
         Row('too deep', deep, RuntimeError, None, deep.entries).run()
+
+
+class ComparisonTest(unittest.TestCase):
+    """The kind tests and the membership test in WILDCARD_TOKENS compare as
+    the interpreter's own comparison: at the recursion limit, with a default
+    encoding other than ASCII, and for a byte string that ASCII cannot
+    decode."""
+
+    def test_at_the_recursion_limit(self):
+        tokens = database.WILDCARD_TOKENS
+        # A unicode kind that is none of the kind names: four comparisons
+        # and nothing else.
+        assert_alike(self, (operator.eq, (u'other', 'variable')),
+                     (database._convertExpressions, (PatternTree('root'), [entry(u'other')])))
+        # A literal that is no wildcard: three comparisons with the tokens,
+        # then the unescape method, which is not there. (Every step after
+        # the comparisons fails at their limit too, so this case cannot tell
+        # whether they count a level; the kind test above, which makes the
+        # same comparison, tells.)
+        with rebound(database, htmlParser=None):
+            assert_alike(self, (operator.contains, (tokens, u'"x"')),
+                         (database._convertExpressions,
+                          (PatternTree('root'), [entry('literal', u'"x"')])),
+                         passing="AttributeError: 'NoneType' object has no attribute 'unescape'")
+
+    def test_byte_string_that_ascii_cannot_decode(self):
+        # The interpreter warns that it takes the two as unequal.
+        value = u'"\xe9"'
+        with rebound(database, WILDCARD_TOKENS=['"\xe9"', '?']):
+            with warnings.catch_warnings(record=True) as expected:
+                warnings.simplefilter('always')
+                self.assertNotIn(value, database.WILDCARD_TOKENS)
+            with warnings.catch_warnings(record=True) as seen:
+                warnings.simplefilter('always')
+                root = PatternTree('root')
+                database._convertExpressions(root, [entry('literal', value)])
+        self.assertEqual([(w.category, str(w.message)) for w in seen],
+                         [(w.category, str(w.message)) for w in expected])
+        self.assertEqual([(child.value, child.type) for child in children_of(root)],
+                         [(u'\xe9', 3)])
+        self.assertEqual(len(expected), 1)
+
+    def test_default_encoding_other_than_ascii(self):
+        # EBCDIC: '?' and 'variable' decode to other characters.
+        code = textwrap.dedent('''
+            import sys
+            reload(sys)
+            sys.setdefaultencoding('cp037')
+            import velmora.database as database
+            from velmora.pattern_tree import PatternTree
+            root = PatternTree('root')
+            database._convertExpressions(root, [
+                {'expression': {'type': 'literal', 'value': u'?'}},
+                {'expression': {'type': u'variable', 'value': 'v'}},
+                {'expression': {'type': 'variable', 'value': 'w'}}])
+            print([(child.value, child.type) for child in root.getChildren()])
+            print([u'?' in database.WILDCARD_TOKENS, u'variable' == 'variable'])
+        ''')
+        child = subprocess.Popen([sys.executable, '-c', code], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+        out, err = child.communicate()
+        self.assertEqual(child.returncode, 0, err)
+        self.assertEqual(out.split(), ["[(u'',", '3),', "('w',", '0)]', '[False,', 'False]'])
 
 
 class UnicodeWidthTest(unittest.TestCase):

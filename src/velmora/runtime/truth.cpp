@@ -12,6 +12,18 @@ int richCompareWithNone(PyObject* object, int op) noexcept {
     return isTrue(result.get());
 }
 
+int richEquals(PyObject* a, PyObject* b, int op) noexcept {
+    const int equal = textEquality(a, b);
+    if (equal >= 0) {
+        if (Py_EnterRecursiveCall(" in cmp")) return -1;
+        Py_LeaveRecursiveCall();
+        return equal == (op == Py_EQ);
+    }
+    Ref result = Ref::steal(PyObject_RichCompare(a, b, op));
+    if (!result) return -1;
+    return isTrue(result.get());
+}
+
 int stringEquals(PyObject* a, PyObject* b, int op) noexcept {
     const bool wantEqual = op == Py_EQ;
     if (a == b) return wantEqual;
@@ -24,9 +36,20 @@ int stringEquals(PyObject* a, PyObject* b, int op) noexcept {
     if ((a == Py_None && PyString_CheckExact(b)) || (b == Py_None && PyString_CheckExact(a))) {
         return !wantEqual;
     }
-    Ref result = Ref::steal(PyObject_RichCompare(a, b, op));
-    if (!result) return -1;
-    return isTrue(result.get());
+    return richEquals(a, b, op);
+}
+
+int contains(PyObject* container, PyObject* item) noexcept {
+    if (!PyList_CheckExact(container)) return PySequence_Contains(container, item);
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(container); ++i) {
+        PyObject* element = PyList_GET_ITEM(container, i);
+        if (element == item) return 1;
+        // Held: the comparison may run Python code that changes the list.
+        Ref held = Ref::borrow(element);
+        const int equal = richEquals(item, element, Py_EQ);
+        if (equal != 0) return equal;
+    }
+    return 0;
 }
 
 }  // namespace velmora::runtime

@@ -4,6 +4,8 @@
 
 #include <Python.h>
 
+#include <cstring>
+
 namespace velmora::runtime {
 
 // The truth of `object` as `if` takes it.
@@ -36,13 +38,50 @@ namespace velmora::runtime {
     return richCompareWithNone(object, op);
 }
 
+// Whether `a == b` holds for an exact unicode or byte string `a` and an exact
+// byte string `b`, as the interpreter's comparison settles it without running
+// any code of a class or a codec: 1 or 0, or -1 when it is not settled here.
+// Two byte strings compare by length and bytes. A unicode string and a byte
+// string of ASCII characters compare by length and code units while the
+// default encoding is ASCII, which is what decoding the byte string first
+// would give; a byte string with other bytes could fail to decode, which the
+// interpreter reports with a warning, so it is not settled here.
+[[nodiscard]] inline int textEquality(PyObject* a, PyObject* b) noexcept {
+    if (!PyString_CheckExact(b)) return -1;
+    const Py_ssize_t size = PyString_GET_SIZE(b);
+    const char* bytes = PyString_AS_STRING(b);
+    if (PyString_CheckExact(a)) {
+        return PyString_GET_SIZE(a) == size && std::memcmp(PyString_AS_STRING(a), bytes, size) == 0;
+    }
+    if (!PyUnicode_CheckExact(a)) return -1;
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return -1;
+    }
+    const char* encoding = PyUnicode_GetDefaultEncoding();
+    if (encoding[0] != 'a' || std::strcmp(encoding, "ascii") != 0) return -1;
+    if (PyUnicode_GET_SIZE(a) != size) return 0;
+    const Py_UNICODE* units = PyUnicode_AS_UNICODE(a);
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        if (units[i] != static_cast<Py_UNICODE>(bytes[i])) return 0;
+    }
+    return 1;
+}
+
+// The rich comparison `a == b` (op Py_EQ) or `a != b` (Py_NE), then the
+// truth of its result. A comparison that textEquality settles still enters
+// and leaves one recursion level, " in cmp", as the interpreter's does, so it
+// fails at the recursion limit as the interpreter's would.
+[[nodiscard]] int richEquals(PyObject* a, PyObject* b, int op) noexcept;
+
 // `a == b` (op Py_EQ) or `a != b` (Py_NE) then the truth, where `b` is an
-// exact byte string.
+// exact byte string: identical objects are equal, two exact byte strings
+// compare by length and bytes, None never equals an exact byte string, and
+// anything else is the rich comparison.
 [[nodiscard]] int stringEquals(PyObject* a, PyObject* b, int op) noexcept;
 
-// `item in container`.
-[[nodiscard]] inline int contains(PyObject* container, PyObject* item) noexcept {
-    return PySequence_Contains(container, item);
-}
+// `item in container`. An exact list is walked as the interpreter walks it:
+// its length read at each step, each element tried by identity first, then
+// by the rich comparison of `item` with it.
+[[nodiscard]] int contains(PyObject* container, PyObject* item) noexcept;
 
 }  // namespace velmora::runtime
