@@ -335,6 +335,130 @@ class ComparisonTest(unittest.TestCase):
         self.assertEqual(out.split(), ["[(u'',", '3),', "('w',", '0)]', '[False,', 'False]'])
 
 
+class UnescapeTest(unittest.TestCase):
+    """htmlParser.unescape(text) as Python code makes the call: the attribute
+    looked up on the instance (its dictionary, its class, the bases of the
+    class, __getattr__ on a miss), before the text is read, and the call of
+    the bound method."""
+
+    def decoded(self, parser, text='"&lt;"'):
+        """What the literal `text` and an attribute of value `text` decode
+        to with `parser` as htmlParser."""
+        with rebound(database, htmlParser=parser):
+            root = PatternTree('root')
+            database._convertExpressions(root, [
+                entry('literal', text), xml('mi', [{'name': 'a', 'value': text}])])
+        literal, element = children_of(root)
+        return literal.value, element.attributes['a']
+
+    def test_where_the_method_is_found(self):
+        class Derived(HTMLParser.HTMLParser):
+            def unescape(self, text):
+                return ('derived', text)
+
+        class Grandchild(Derived):
+            pass
+
+        class Looking(HTMLParser.HTMLParser):
+            def __getattr__(self, name):
+                raise AssertionError('__getattr__ on a hit')
+
+        class Missing:
+            def __getattr__(self, name):
+                return lambda text: (name, text)
+
+        class Static(HTMLParser.HTMLParser):
+            unescape = staticmethod(lambda text: ('static', text))
+
+        class Bound(HTMLParser.HTMLParser):
+            unescape = classmethod(lambda cls, text: (cls.__name__, text))
+
+        class Callable(object):
+            def __call__(self, text):
+                return ('callable', text)
+
+        class Held(HTMLParser.HTMLParser):
+            unescape = Callable()
+
+        class NewStyle(object):
+            def unescape(self, text):
+                return ('new', text)
+
+        own = HTMLParser.HTMLParser()
+        own.unescape = lambda text: ('own', text)
+        cases = [
+            (HTMLParser.HTMLParser(), u'<', u'<&'),
+            (Derived(), ('derived', u'&lt;'), ('derived', '&lt;&amp;')),
+            (Grandchild(), ('derived', u'&lt;'), ('derived', '&lt;&amp;')),
+            (Looking(), u'<', u'<&'),
+            (Missing(), ('unescape', u'&lt;'), ('unescape', '&lt;&amp;')),
+            (Static(), ('static', u'&lt;'), ('static', '&lt;&amp;')),
+            (Bound(), ('Bound', u'&lt;'), ('Bound', '&lt;&amp;')),
+            (Held(), ('callable', u'&lt;'), ('callable', '&lt;&amp;')),
+            (NewStyle(), ('new', u'&lt;'), ('new', '&lt;&amp;')),
+            (own, ('own', u'&lt;'), ('own', '&lt;&amp;')),
+        ]
+        for parser, literal, attribute in cases:
+            self.assertEqual(self.decoded(parser, u'"&lt;"')[0], literal)
+            self.assertEqual(self.decoded(parser, '&lt;&amp;')[1], attribute)
+
+    def test_method_looked_up_before_the_text_is_read(self):
+        parser = HTMLParser.HTMLParser()
+
+        class Rebinding(dict):
+            def __getitem__(self, key):
+                parser.unescape = lambda text: 'too late'
+                HTMLParser.HTMLParser.unescape = lambda self, text: 'too late'
+                return dict.__getitem__(self, key)
+        original = HTMLParser.HTMLParser.__dict__['unescape']
+        try:
+            with rebound(database, htmlParser=parser):
+                root = PatternTree('root')
+                database._convertExpressions(
+                    root, [xml('mi', [Rebinding(name='a', value='&lt;')])])
+        finally:
+            HTMLParser.HTMLParser.unescape = original
+        self.assertEqual(children_of(root)[0].attributes, {'a': '<'})
+
+    def test_dictionaries_with_keys_that_run_code(self):
+        # A key that collides with the name runs Python code in each search:
+        # once for each lookup, as in the interpreter's own; one that equals
+        # the name is the attribute.
+        class Colliding(object):
+            def __init__(self, equal):
+                self.equal, self.calls = equal, 0
+
+            def __hash__(self):
+                return hash('unescape')
+
+            def __eq__(self, other):
+                self.calls += 1
+                return self.equal
+
+        for where in ('instance', 'class'):
+            for equal in (False, True):
+                class Parser(HTMLParser.HTMLParser):
+                    pass
+                parser = Parser()
+                key = Colliding(equal)
+                (vars(parser) if where == 'instance' else vars(Parser))[key] = \
+                    lambda *args: 'by key'
+                parser.unescape  # the interpreter's own lookup
+                expected, key.calls = key.calls, 0
+                literal, _ = self.decoded(parser, '"&lt;"')
+                self.assertEqual((where, equal, key.calls), (where, equal, 2 * expected))
+                self.assertEqual(literal, 'by key' if equal else '<')
+
+    def test_at_the_recursion_limit(self):
+        # The call of the bound method, then its call of the function, then
+        # the function's frame, as apply() calls it.
+        parser = HTMLParser.HTMLParser()
+        with rebound(database, htmlParser=parser):
+            assert_alike(self, (apply, (parser.unescape, ('x',))),
+                         (database._convertExpressions, (PatternTree('root'),
+                                                         [entry('literal', '"x"')])))
+
+
 class UnicodeWidthTest(unittest.TestCase):
     """Texts outside the Basic Multilingual Plane. A wide interpreter holds
     such a character as one code unit, a narrow one (the target's) as a

@@ -128,11 +128,12 @@ int isKind(PyObject* record, PyObject* kind) noexcept {
     return runtime::stringEquals(type.get(), kind, Py_EQ);
 }
 
-// htmlParser.unescape(text), with the global and the method looked up anew.
-Ref unescapeMethod() noexcept {
+// htmlParser.unescape, with the global and the method looked up anew, for a
+// call with the text. 0, or -1.
+int unescapeMethod(runtime::LookedUpMethod& unescape) noexcept {
     Ref parser = getGlobal(g_names.htmlParser);
-    if (!parser) return {};
-    return getAttr(parser.get(), g_names.unescape);
+    if (!parser) return -1;
+    return runtime::lookUpMethod(parser.get(), g_names.unescape, unescape);
 }
 
 // convert(tree, expressions), where `convert` is the module global
@@ -147,11 +148,11 @@ int callConvertExpressions(PyObject* convert, PyObject* tree, PyObject* expressi
 
 // Decodes each attribute record into the XML node's `attributes`.
 int convertAttribute(PyObject* node, PyObject* attribute) noexcept {
-    Ref unescape = unescapeMethod();
-    if (!unescape) return failedAt(__LINE__);
+    runtime::LookedUpMethod unescape;
+    if (unescapeMethod(unescape) < 0) return failedAt(__LINE__);
     Ref encoded = getItem(attribute, g_names.value);
     if (!encoded) return failedAt(__LINE__);
-    Ref decoded = call1(unescape.get(), encoded.get());
+    Ref decoded = runtime::callLookedUp(unescape, encoded.get());
     if (!decoded) return failedAt(__LINE__);
     Ref attributes = getAttr(node, g_names.attributes);
     if (!attributes) return failedAt(__LINE__);
@@ -215,14 +216,14 @@ int convertLiteral(PyObject* tree, PyObject* record) noexcept {
         if (setKind(node.get(), kWildcard) < 0) return failedAt(__LINE__);
         return 0;
     }
-    Ref unescape = unescapeMethod();
-    if (!unescape) return failedAt(__LINE__);
+    runtime::LookedUpMethod unescape;
+    if (unescapeMethod(unescape) < 0) return failedAt(__LINE__);
     value = getItem(record, g_names.value);
     if (!value) return failedAt(__LINE__);
     // The delimiting characters go before decoding, so they are never decoded.
     Ref inner = runtime::sliceRead(value.get(), 1, -1, g_constants.innerSlice);
     if (!inner) return failedAt(__LINE__);
-    Ref decoded = call1(unescape.get(), inner.get());
+    Ref decoded = runtime::callLookedUp(unescape, inner.get());
     if (!decoded) return failedAt(__LINE__);
     Ref node = newPatternTree(decoded.get(), tree);
     if (!node) return failedAt(__LINE__);

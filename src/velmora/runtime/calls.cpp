@@ -57,7 +57,80 @@ PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int fl
     return method;
 }
 
+// The attribute `name` of the old-style class `type` or of its bases, depth
+// first, as the interpreter's lookup of an instance attribute searches them:
+// true with the value found (borrowed) or null; false when a search could
+// run Python code or a base is not a class.
+bool findOnClass(PyClassObject* type, PyObject* name, PyObject*& value) noexcept {
+    if (!searchWithoutCode(type->cl_dict, name, value)) return false;
+    if (value != nullptr) return true;
+    PyObject* bases = type->cl_bases;
+    if (!PyTuple_Check(bases)) return false;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(bases); ++i) {
+        PyObject* base = PyTuple_GET_ITEM(bases, i);
+        if (!PyClass_Check(base)) return false;
+        if (!findOnClass(reinterpret_cast<PyClassObject*>(base), name, value)) return false;
+        if (value != nullptr) return true;
+    }
+    return true;
+}
+
+// The Python function that the lookup of `name` on the old-style instance
+// `object` binds to it, found without running Python code; null when the
+// lookup would give anything else or could run Python code. Names that
+// begin with two underscores are the lookup's own business.
+PyObject* functionOfInstance(PyObject* object, PyObject* name) noexcept {
+    if (Py_TYPE(object) != &PyInstance_Type) return nullptr;
+    const char* text = PyString_AS_STRING(name);
+    if (text[0] == '_' && text[1] == '_') return nullptr;
+    auto* instance = reinterpret_cast<PyInstanceObject*>(object);
+    PyObject* value = nullptr;
+    if (!searchWithoutCode(instance->in_dict, name, value) || value != nullptr) return nullptr;
+    if (!findOnClass(instance->in_class, name, value) || value == nullptr) return nullptr;
+    return Py_TYPE(value) == &PyFunction_Type ? value : nullptr;
+}
+
+// The call of a Python function with positional arguments as the generic
+// call of it runs: its code, globals, defaults and closure.
+PyObject* runFunction(PyObject* function, PyObject** args, int count) noexcept {
+    PyObject* defaults = PyFunction_GET_DEFAULTS(function);
+    PyObject** first = nullptr;
+    int defaultCount = 0;
+    if (defaults != nullptr && PyTuple_Check(defaults)) {
+        first = &PyTuple_GET_ITEM(defaults, 0);
+        defaultCount = static_cast<int>(PyTuple_GET_SIZE(defaults));
+    }
+    PyObject* result =
+        PyEval_EvalCodeEx(reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(function)),
+                          PyFunction_GET_GLOBALS(function), nullptr, args, count, nullptr, 0, first,
+                          defaultCount, PyFunction_GET_CLOSURE(function));
+    if (result == nullptr && !PyErr_Occurred()) {
+        PyErr_SetString(PyExc_SystemError, "NULL result without error in PyObject_Call");
+    }
+    return result;
+}
+
 }  // namespace
+
+int lookUpMethod(PyObject* object, PyObject* name, LookedUpMethod& method) noexcept {
+    if (PyObject* function = functionOfInstance(object, name)) {
+        method.function = Ref::borrow(function);
+        method.self = Ref::borrow(object);
+        return 0;
+    }
+    method.callable = Ref::steal(PyObject_GetAttr(object, name));
+    return method.callable ? 0 : -1;
+}
+
+Ref callLookedUp(const LookedUpMethod& method, PyObject* arg) noexcept {
+    if (!method.function) return call1(method.callable.get(), arg);
+    return asCall(Ref(), [&]() noexcept {
+        return asCall(Ref(), [&]() noexcept {
+            PyObject* args[] = {method.self.get(), arg};
+            return Ref::steal(runFunction(method.function.get(), args, 2));
+        });
+    });
+}
 
 Ref call0(PyObject* callable) noexcept {
     return Ref::steal(PyObject_Call(callable, state().emptyTuple, nullptr));

@@ -83,14 +83,38 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
     return getAttr(object, *attribute.name);
 }
 
-// True when the instance dictionary `dictionary` (null when there is none)
-// has no entry for the interned name `name`, found without running Python
-// code: there is no dictionary, or it is empty, or it is an exact dictionary
-// that has only ever held exact byte-string keys, whose search compares by
-// identity and bytes. False when it has the entry, and whenever finding out
-// could run Python code: the long way then searches it, holding it.
-[[nodiscard]] inline bool lacksEntry(PyObject* dictionary, PyObject* name) noexcept {
-    if (dictionary == nullptr) return true;
+// obj.name, looked up for a later call obj.name(arg), with the result of the
+// interpreter's own lookup. When obj is an old-style instance whose lookup
+// finds a plain Python function on its class (nothing of that name in the
+// instance dictionary; the class, then its bases, each searched without
+// running Python code), `function` and `self` hold the function and the
+// instance, and callLookedUp runs the call of the bound method that the
+// lookup would make; otherwise `callable` holds what the lookup gave.
+struct LookedUpMethod {
+    Ref function;
+    Ref self;
+    Ref callable;
+};
+
+// 0, or -1 with the lookup's exception.
+[[nodiscard]] int lookUpMethod(PyObject* object, PyObject* name, LookedUpMethod& method) noexcept;
+
+// method(arg): a Python function found by lookUpMethod is run with the
+// instance and `arg` as its arguments, under the two recursion levels of
+// the interpreter's call of a bound method (the call of the bound method,
+// then its call of the function), without the bound method and the argument
+// tuples; anything else is called through the generic call protocol.
+[[nodiscard]] Ref callLookedUp(const LookedUpMethod& method, PyObject* arg) noexcept;
+
+// Searches the dictionary `dictionary` for the interned name `name` when
+// that runs no Python code: it is empty, or it is an exact dictionary that
+// has only ever held exact byte-string keys, whose search compares keys by
+// identity and bytes. True, with the entry's value (borrowed) or null in
+// `value`; false when the search could run Python code, which the caller
+// then makes the long way, holding the dictionary.
+[[nodiscard]] inline bool searchWithoutCode(PyObject* dictionary, PyObject* name,
+                                            PyObject*& value) noexcept {
+    value = nullptr;
     if (!PyDict_Check(dictionary)) return false;
     auto* table = reinterpret_cast<PyDictObject*>(dictionary);
     if (table->ma_used == 0) return true;
@@ -99,7 +123,17 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
     }
     const long hash = reinterpret_cast<PyStringObject*>(name)->ob_shash;
     if (hash == -1) return false;
-    return table->ma_lookup(table, name, hash)->me_value == nullptr;
+    value = table->ma_lookup(table, name, hash)->me_value;
+    return true;
+}
+
+// True when the instance dictionary `dictionary` (null when there is none)
+// has no entry for the interned name `name`, found without running Python
+// code; false when it has the entry or finding out could run Python code.
+[[nodiscard]] inline bool lacksEntry(PyObject* dictionary, PyObject* name) noexcept {
+    if (dictionary == nullptr) return true;
+    PyObject* value;
+    return searchWithoutCode(dictionary, name, value) && value == nullptr;
 }
 
 // The prepared built-in method for self.name when nothing can shadow it: the
