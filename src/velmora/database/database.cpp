@@ -26,8 +26,6 @@ namespace velmora::database {
 namespace {
 
 using runtime::call0;
-using runtime::call1;
-using runtime::call2;
 using runtime::failedAt;
 using runtime::getAttr;
 using runtime::getGlobal;
@@ -39,10 +37,11 @@ using runtime::TracebackSite;
 constexpr char kFile[] = "database.cpp";
 constexpr char kImplementation[] = "src/velmora/database/database.cpp";
 
-// The module's constant strings (see runtime/names.h).
+// The module's constant strings; the attributes that the functions store on
+// the nodes are prepared class attributes (see runtime/names.h).
 #define DATABASE_NAMES(IDENTIFIER, TEXT, ATTRIBUTE) \
-    IDENTIFIER(attributes)                          \
-    IDENTIFIER(categories)                          \
+    ATTRIBUTE(attributes, patternTreeType)          \
+    ATTRIBUTE(categories, patternTreeType)          \
     IDENTIFIER(children)                            \
     IDENTIFIER(_convertExpressions)                 \
     IDENTIFIER(convertToPatternTree)                \
@@ -53,9 +52,9 @@ constexpr char kImplementation[] = "src/velmora/database/database.cpp";
     IDENTIFIER(literal)                             \
     IDENTIFIER(name)                                \
     IDENTIFIER(os)                                  \
-    IDENTIFIER(output)                              \
+    ATTRIBUTE(output, patternTreeType)              \
     IDENTIFIER(tree)                                \
-    IDENTIFIER(type)                                \
+    ATTRIBUTE(type, patternTreeType)                \
     IDENTIFIER(unescape)                            \
     IDENTIFIER(value)                               \
     IDENTIFIER(variable)                            \
@@ -66,6 +65,7 @@ constexpr char kImplementation[] = "src/velmora/database/database.cpp";
     TEXT(hash, "#")                                 \
     TEXT(categoriesText, "<categories>")
 VELMORA_NAMES(DATABASE_NAMES);
+VELMORA_CLASS_ATTRIBUTES(DATABASE_NAMES);
 
 // The prepared constants, made at load after the strings.
 struct Constants {
@@ -108,7 +108,7 @@ enum NodeKind : long { kVariable = 0, kCategories = 1, kXml = 2, kLiteral = 3, k
 int setKind(PyObject* node, NodeKind kind) noexcept {
     Ref number = Ref::steal(PyInt_FromLong(kind));
     if (!number) return -1;
-    return PyObject_SetAttr(node, g_names.type, number.get());
+    return runtime::setAttr(node, g_attributes.type, number.get());
 }
 
 // PatternTree(value) or PatternTree(value, parent), with the class bound at
@@ -116,8 +116,10 @@ int setKind(PyObject* node, NodeKind kind) noexcept {
 Ref newPatternTree(PyObject* value, PyObject* parent) noexcept {
     PyTypeObject* type = state().patternTreeType;
     if (runtime::requireType(type) < 0) return {};
-    auto* callable = reinterpret_cast<PyObject*>(type);
-    return parent == nullptr ? call1(callable, value) : call2(callable, value, parent);
+    Ref args =
+        Ref::steal(parent == nullptr ? PyTuple_Pack(1, value) : PyTuple_Pack(2, value, parent));
+    if (!args) return {};
+    return runtime::construct(type, args.get());
 }
 
 // 1 when the record's "type" equals `kind`, 0 when not, -1 on error. The
@@ -154,7 +156,7 @@ int convertAttribute(PyObject* node, PyObject* attribute) noexcept {
     if (!encoded) return failedAt(__LINE__);
     Ref decoded = runtime::callLookedUp(unescape, encoded.get());
     if (!decoded) return failedAt(__LINE__);
-    Ref attributes = getAttr(node, g_names.attributes);
+    Ref attributes = getAttr(node, g_attributes.attributes);
     if (!attributes) return failedAt(__LINE__);
     Ref name = getItem(attribute, g_names.name);
     if (!name) return failedAt(__LINE__);
@@ -172,7 +174,7 @@ int convertXml(PyObject* tree, PyObject* record) noexcept {
     if (setKind(node.get(), kXml) < 0) return failedAt(__LINE__);
     Ref attributes = Ref::steal(PyDict_New());
     if (!attributes) return failedAt(__LINE__);
-    if (PyObject_SetAttr(node.get(), g_names.attributes, attributes.get()) < 0) {
+    if (runtime::setAttr(node.get(), g_attributes.attributes, attributes.get()) < 0) {
         return failedAt(__LINE__);
     }
 
@@ -255,7 +257,7 @@ int convertEntry(PyObject* tree, PyObject* entry) noexcept {
         if (setKind(node.get(), kCategories) < 0) return failedAt(__LINE__);
         Ref value = getItem(record.get(), g_names.value);
         if (!value) return failedAt(__LINE__);
-        if (PyObject_SetAttr(node.get(), g_names.categories, value.get()) < 0) {
+        if (runtime::setAttr(node.get(), g_attributes.categories, value.get()) < 0) {
             return failedAt(__LINE__);
         }
         return 0;
@@ -300,7 +302,7 @@ Ref convertToPatternTree(PyObject* record) noexcept {
         if (!categories) return failedAt(__LINE__);
         Ref categoriesValue = getItem(categories.get(), g_names.value);
         if (!categoriesValue) return failedAt(__LINE__);
-        if (PyObject_SetAttr(root.get(), g_names.categories, categoriesValue.get()) < 0) {
+        if (runtime::setAttr(root.get(), g_attributes.categories, categoriesValue.get()) < 0) {
             return failedAt(__LINE__);
         }
     }
@@ -310,7 +312,8 @@ Ref convertToPatternTree(PyObject* record) noexcept {
     // What unicode(output) gives, without building an argument tuple.
     Ref text = Ref::steal(PyObject_Unicode(output.get()));
     if (!text) return failedAt(__LINE__);
-    if (PyObject_SetAttr(root.get(), g_names.output, text.get()) < 0) return failedAt(__LINE__);
+    if (runtime::setAttr(root.get(), g_attributes.output, text.get()) < 0)
+        return failedAt(__LINE__);
 
     Ref convert = getGlobal(g_names._convertExpressions);
     if (!convert) return failedAt(__LINE__);
@@ -385,6 +388,7 @@ runtime::ModuleDefinition definition() noexcept {
     module.docstring = kModuleDoc;
     module.methods = moduleMethods;
     module.strings = kNameTable;
+    module.classAttributes = kClassAttributeTable;
     module.site = &kInitSite;
     module.makeConstants = makeConstants;
     module.loadStatements = loadStatements;

@@ -26,7 +26,6 @@ namespace {
 
 namespace pt = velmora::pattern_tree;
 
-using runtime::call1;
 using runtime::compareWithNone;
 using runtime::convertTest;
 using runtime::failedAt;
@@ -233,7 +232,9 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
 
     // The variable node, its words written in place.
     Ref value = Ref::borrow(pt::wordOrNone(pattern->nodeValue));
-    Ref variable = call1(reinterpret_cast<PyObject*>(st.patternTreeType), value.get());
+    Ref args = Ref::steal(PyTuple_Pack(1, value.get()));
+    if (!args) return failedAt(__LINE__);
+    Ref variable = runtime::construct(st.patternTreeType, args.get());
     if (!variable) return failedAt(__LINE__);
     if (convertTest(variable.get(), st.patternTreeType) < 0) return failedAt(__LINE__);
     auto* node = reinterpret_cast<pt::PatternTreeObject*>(variable.get());

@@ -75,13 +75,36 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
            type->tp_getattro == PyObject_GenericGetAttr;
 }
 
-// getattr(object, name) through a prepared class attribute.
+// getattr(object, name) through a prepared class attribute: a get-set
+// descriptor of the class comes before any instance attribute, so the
+// lookup gives what its getter gives.
 [[nodiscard]] inline Ref getAttr(PyObject* object, const ClassAttribute& attribute) noexcept {
     if (attribute.getset != nullptr && isPreparedFor(object, attribute)) {
         return Ref::steal(attribute.getset->get(object, attribute.getset->closure));
     }
     return getAttr(object, *attribute.name);
 }
+
+// object.name = value through a prepared class attribute. The generic
+// attribute assignment gives a get-set descriptor of the class the value
+// (the descriptor's check of the object's type passed when it was
+// prepared): its setter is called straight away. 0, or -1.
+[[nodiscard]] inline int setAttr(PyObject* object, const ClassAttribute& attribute,
+                                 PyObject* value) noexcept {
+    if (attribute.getset != nullptr && attribute.getset->set != nullptr &&
+        isPreparedFor(object, attribute) &&
+        Py_TYPE(object)->tp_setattro == PyObject_GenericSetAttr) {
+        return attribute.getset->set(object, value, attribute.getset->closure);
+    }
+    return PyObject_SetAttr(object, *attribute.name, value);
+}
+
+// type(*args), a call of a class, as the generic call protocol runs it:
+// under the recursion limit, and for a class whose metaclass is `type`, the
+// class's tp_new with the arguments, then tp_init of the new object's type
+// when the object is an instance of the class; otherwise through the call
+// protocol.
+[[nodiscard]] Ref construct(PyTypeObject* type, PyObject* args) noexcept;
 
 // obj.name, looked up for a later call obj.name(arg), with the result of the
 // interpreter's own lookup. When obj is an old-style instance whose lookup

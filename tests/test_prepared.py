@@ -1,0 +1,110 @@
+"""Prepared class attributes: the methods, getters and setters of the bound
+classes that the modules call straight away, and what happens to them when a
+class changes after the load. Each case runs in a child interpreter, since it
+changes the classes for good."""
+
+import os
+import subprocess
+import sys
+import textwrap
+import unittest
+
+# Shared by the children: the class's own dictionary, the version tag and
+# flags words of a type object, and a record of every kind.
+PRELUDE = textwrap.dedent(r'''
+    import ctypes, gc, imp, sys
+    import velmora
+    import velmora.pattern_tree as real
+
+    HEADER, WORD = object.__basicsize__, ctypes.sizeof(ctypes.c_void_p)
+
+    def own_dict(cls):
+        return gc.get_referents(cls.__dict__)[0]
+
+    def tag(cls):
+        return ctypes.c_uint.from_address(id(cls) + HEADER + 46 * WORD).value
+
+    def modified(cls):
+        ctypes.pythonapi.PyType_Modified(ctypes.py_object(cls))
+
+    def entry(kind, value, **items):
+        record = {'type': kind, 'value': value}
+        record.update(items)
+        return {'expression': record}
+
+    RECORD = {'variable': {'value': 'v'}, 'output': 'out', 'categories': {'value': ['c']},
+              'expressions': [entry('variable', 'a'),
+                              entry('xml', 'mi', attributes=[{'name': 'n', 'value': 'x'}],
+                                    children=[])]}
+    log = []
+
+    def logging(name):
+        # A property that logs each read and store of `name`.
+        return property(lambda self: log.append(('get', name)) or {},
+                        lambda self, value: log.append(('set', name, value)))
+''')
+
+
+def run(code):
+    """The lines that `code` (after the prelude) prints in a child."""
+    child = subprocess.Popen([sys.executable, '-c', PRELUDE + textwrap.dedent(code)],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ))
+    out, err = child.communicate()
+    if child.returncode != 0:
+        raise AssertionError('child failed:\n' + err)
+    return out.splitlines()
+
+
+EXPECTED_LOG = ("[('set', 'type', 0), ('set', 'categories', ['c']), ('set', 'output', u'out'), "
+                "('set', 'type', 0), ('set', 'type', 2), ('set', 'attributes', {}), "
+                "('get', 'attributes')]")
+
+
+class ChangedClassTest(unittest.TestCase):
+    def test_class_changed_by_c_code(self):
+        # The stand-in's classes cannot be changed from Python; C code that
+        # changes one tells the interpreter, which takes its version tag.
+        lines = run(r'''
+            import velmora.database as database
+            database.convertToPatternTree(RECORD)
+            for name in ('type', 'categories', 'output', 'attributes'):
+                own_dict(real.PatternTree)[name] = logging(name)
+            modified(real.PatternTree)
+            database.convertToPatternTree(RECORD)
+            print(log)
+        ''')
+        self.assertEqual(lines, [EXPECTED_LOG])
+
+    def test_heap_class(self):
+        # A Python subclass as the bound class: made through its metaclass's
+        # __call__, and changed from Python.
+        lines = run(r'''
+            class Meta(type):
+                def __call__(cls, *args):
+                    log.append(('call', args[0]))
+                    return type.__call__(cls, *args)
+
+            class Tree(real.PatternTree):
+                __metaclass__ = Meta
+                __slots__ = ()
+            Tree.__pyx_vtable__ = real.PatternTree.__dict__['__pyx_vtable__']
+            fake = imp.new_module('velmora.pattern_tree')
+            fake.PatternTree, fake.GatherResult, fake.MatchResult = (
+                Tree, real.GatherResult, real.MatchResult)
+            sys.modules['velmora.pattern_tree'] = velmora.pattern_tree = fake
+            import velmora.database as database
+
+            database.convertToPatternTree(RECORD)
+            print(log)
+            del log[:]
+            Tree.type = logging('type')
+            database.convertToPatternTree(RECORD)
+            print([item for item in log if item[0] == 'set'])
+        ''')
+        self.assertEqual(lines, [
+            "[('call', 'v'), ('call', 'a'), ('call', 'mi')]",
+            "[('set', 'type', 0), ('set', 'type', 0), ('set', 'type', 2)]"])
+
+
+if __name__ == '__main__':
+    unittest.main()
