@@ -105,6 +105,46 @@ class ChangedClassTest(unittest.TestCase):
             "[('call', 'v'), ('call', 'a'), ('call', 'mi')]",
             "[('set', 'type', 0), ('set', 'type', 0), ('set', 'type', 2)]"])
 
+    def test_heap_class_given_its_old_tag_back(self):
+        # The class changed from Python after the type cache was cleared,
+        # which starts the numbering again, and then given the tag that the
+        # load prepared its attributes at.
+        lines = run(r'''
+            class Tree(real.PatternTree):
+                __slots__ = ()
+            Tree.__pyx_vtable__ = real.PatternTree.__dict__['__pyx_vtable__']
+            fake = imp.new_module('velmora.pattern_tree')
+            fake.PatternTree, fake.GatherResult, fake.MatchResult = (
+                Tree, real.GatherResult, real.MatchResult)
+            sys.modules['velmora.pattern_tree'] = velmora.pattern_tree = fake
+            import velmora.database as database
+            old = tag(Tree)  # the tag that the load prepared the attributes at
+            database.convertToPatternTree(RECORD)
+
+            for attempt in range(5):
+                sys._clear_type_cache()
+                getattr(Tree, 'x', None)  # the metaclass, the bases and Tree: new tags
+                Tree.type = logging('type')  # and Tree's goes
+                # New classes take the numbers up to the old tag; then Tree
+                # takes it.
+                count = 0
+                while count < 10 * old:
+                    made = type('Throwaway%d' % count, (object,), {})
+                    count += 1
+                    if tag(made) >= old - 1:
+                        break
+                if tag(made) == old - 1:
+                    getattr(Tree, 'x', None)
+                    if tag(Tree) == old:
+                        break
+                del Tree.type
+            print(tag(Tree) == old)
+            database.convertToPatternTree(RECORD)
+            print([item for item in log if item[0] == 'set'])
+        ''')
+        self.assertEqual(lines, [
+            'True', "[('set', 'type', 0), ('set', 'type', 0), ('set', 'type', 2)]"])
+
 
 if __name__ == '__main__':
     unittest.main()

@@ -184,9 +184,15 @@ Ref getAttr(PyObject* object, PyObject* name) noexcept {
     return Ref::steal(PyObject_GetAttr(object, name));
 }
 
+bool heapTypeUnchanged(PyTypeObject* type, const ClassAttribute& attribute) noexcept {
+    return type->tp_getattro == PyObject_GenericGetAttr &&
+           _PyType_Lookup(type, *attribute.name) == attribute.descriptor;
+}
+
 void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexcept {
     if (type == nullptr || attribute.type == type) return;
     if (!PyType_HasFeature(type, Py_TPFLAGS_HAVE_VERSION_TAG)) return;
+    if (type->tp_getattro != PyObject_GenericGetAttr) return;
     // The lookup gives the class its version tag when it has none yet.
     PyObject* descriptor = _PyType_Lookup(type, *attribute.name);
     if (descriptor == nullptr || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
@@ -195,6 +201,7 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
     attribute.method = methodOf(descriptor, type);
     attribute.getset = getsetOf(descriptor, type);
     attribute.version = type->tp_version_tag;
+    attribute.heapType = PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE);
     attribute.type = type;
 }
 

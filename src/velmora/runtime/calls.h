@@ -41,14 +41,31 @@ template <typename Result, typename Body>
 [[nodiscard]] Ref getAttr(PyObject* object, PyObject* name) noexcept;
 
 // An attribute of a bound class, looked up once after loading: the
-// descriptor that the class's dictionary held, and the class's version tag
-// then. While an object's type is that class and its version tag is
-// unchanged (the interpreter changes it whenever the class or a base is
-// changed), the descriptor is still what a lookup would find.
+// descriptor that a lookup on the class found, and the class's version tag
+// then, for a class whose attribute lookup is the generic one.
+//
+// What guards it. The interpreter takes a class's version tag away whenever
+// the class or one of its bases changes, and gives it a new one at its next
+// lookup. A class that is not a heap type cannot be changed from Python: its
+// dictionary, its bases and its slots are out of reach there, so the
+// descriptor can change only by C code that changes the class, which must
+// tell the interpreter (PyType_Modified), taking the tag away. For such a
+// class the version tag check is all that guards the prepared attribute:
+// while the tag is valid and the one of the preparation, the descriptor is
+// what a lookup finds. That holds unless the type cache was cleared
+// (PyType_ClearCache, which sys._clear_type_cache() calls) between a change
+// by C code and the class's next tag: clearing starts the numbering again, so
+// a tag is not unique for ever, and the class may get its old tag back. Python
+// code can change a heap type, and clear the cache too, so a heap type keeps
+// a stronger guard: at each use, the class's attribute lookup must still be
+// the generic one and a lookup must still find the prepared descriptor (the
+// lookup is the interpreter's cached one; the descriptor is held, so its
+// address cannot be another object's).
 struct ClassAttribute {
     PyObject* const* name;  // the interned name
     PyTypeObject* type;
     unsigned int version;
+    bool heapType;
     PyObject* descriptor;  // owned for the life of the process
     // What the descriptor is, when it is one of these: a built-in method, or
     // a get-set descriptor (a data descriptor) with a getter.
@@ -58,21 +75,26 @@ struct ClassAttribute {
 
 // An attribute that nothing has prepared yet.
 [[nodiscard]] constexpr ClassAttribute classAttribute(PyObject* const* name) noexcept {
-    return {name, nullptr, 0, nullptr, nullptr, nullptr};
+    return {name, nullptr, 0, false, nullptr, nullptr, nullptr};
 }
 
 // Fills `attribute` for `type` when the class takes part in the
 // interpreter's attribute cache; otherwise it stays unprepared.
 void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexcept;
 
+// The stronger guard of a heap type (see ClassAttribute).
+[[nodiscard]] bool heapTypeUnchanged(PyTypeObject* type, const ClassAttribute& attribute) noexcept;
+
 // True while `attribute` was prepared for exactly the type of `object` and
-// that type has not changed since.
+// that type has not changed since, as far as its guard tells.
 [[nodiscard]] inline bool isPreparedFor(PyObject* object,
                                         const ClassAttribute& attribute) noexcept {
     PyTypeObject* type = Py_TYPE(object);
-    return type == attribute.type && PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) &&
-           type->tp_version_tag == attribute.version &&
-           type->tp_getattro == PyObject_GenericGetAttr;
+    if (type != attribute.type || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) ||
+        type->tp_version_tag != attribute.version) {
+        return false;
+    }
+    return !attribute.heapType || heapTypeUnchanged(type, attribute);
 }
 
 // getattr(object, name) through a prepared class attribute: a get-set
