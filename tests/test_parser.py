@@ -2,6 +2,7 @@
 and transform, driven as the application drives them."""
 
 import copy
+import operator
 import sys
 import types
 import unittest
@@ -10,6 +11,7 @@ import velmora.parser as parser
 from velmora.pattern_tree import GatherResult, MatchResult, PatternTree
 from support import parser_cases, trees
 from support.checks import raises
+from support.limits import assert_alike
 from support.objects import EqualsNone
 from support.parser_cases import TRANSFORM, TRANSFORM_NODE
 from support.rebinding import DELETED, rebound
@@ -484,6 +486,12 @@ class TransformTest(unittest.TestCase):
         self.assertIs(parser._testMatch(start, pattern), True)
         parser._transformNode(start, pattern)
         self.assertEqual(log, ['getChildren', ('isMatch', 's'), ('gather', 's'), 'disconnect'])
+
+    def test_comparison_with_none_at_the_recursion_limit(self):
+        # None compared with None, settled without a call, still counts the
+        # level of the interpreter's comparison.
+        assert_alike(self, (operator.ne, (None, None)),
+                     (parser.transform, (None, self.build())))
 
     def test_comparison_with_none_is_consulted(self):
         class Stop(PatternTree):

@@ -31,11 +31,17 @@ namespace velmora::runtime {
 [[nodiscard]] int richCompareWithNone(PyObject* object, int op) noexcept;
 
 // `object op None` (op Py_EQ or Py_NE), then its truth. None itself compares
-// by identity, as does a type without comparison of its own.
+// by identity, as does a type without comparison of its own; that comparison
+// still enters and leaves one recursion level, " in cmp", as the
+// interpreter's rich comparison does, so it fails at the recursion limit as
+// the interpreter's would.
 [[nodiscard]] inline int compareWithNone(PyObject* object, int op) noexcept {
-    if (object == Py_None) return op == Py_EQ;
-    if (comparesByDefault(Py_TYPE(object))) return op == Py_NE;
-    return richCompareWithNone(object, op);
+    if (object != Py_None && !comparesByDefault(Py_TYPE(object))) {
+        return richCompareWithNone(object, op);
+    }
+    if (Py_EnterRecursiveCall(" in cmp")) return -1;
+    Py_LeaveRecursiveCall();
+    return (object == Py_None) == (op == Py_EQ);
 }
 
 // Whether `a == b` holds for an exact unicode or byte string `a` and an exact
