@@ -200,6 +200,9 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
     attribute.descriptor = descriptor;
     attribute.method = methodOf(descriptor, type);
     attribute.getset = getsetOf(descriptor, type);
+    attribute.methodFlags =
+        attribute.method != nullptr ? attribute.method->ml_flags & ~METH_COEXIST : -1;
+    attribute.dictOffset = type->tp_dictoffset;
     attribute.version = type->tp_version_tag;
     attribute.heapType = PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE);
     attribute.type = type;

@@ -5,18 +5,30 @@
 
 #include <Python.h>
 
+#include "velmora/runtime/dictionaries.h"
 #include "velmora/runtime/ref.h"
-#include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
 
 // Runs `body` as the generic call protocol runs a call, under the
-// interpreter's recursion limit; `failure` when the limit is reached.
+// interpreter's recursion limit; `failure` when the limit is reached. The
+// count is the calling thread's, whose state stays the same object for the
+// whole call, so it is taken once.
 template <typename Result, typename Body>
 [[nodiscard]] Result asCall(Result failure, Body&& body) noexcept {
+#ifdef USE_STACKCHECK
     if (Py_EnterRecursiveCall(" while calling a Python object")) return failure;
     Result result = body();
     Py_LeaveRecursiveCall();
+#else
+    PyThreadState* thread = PyThreadState_GET();
+    if (++thread->recursion_depth > _Py_CheckRecursionLimit &&
+        _Py_CheckRecursiveCall(const_cast<char*>(" while calling a Python object"))) {
+        return failure;
+    }
+    Result result = body();
+    --thread->recursion_depth;
+#endif
     return result;
 }
 
@@ -71,11 +83,16 @@ struct ClassAttribute {
     // a get-set descriptor (a data descriptor) with a getter.
     PyMethodDef* method;
     PyGetSetDef* getset;
+    // The calling convention of the method (-1 when there is none) and
+    // where the class's instances keep their dictionary, which stay what
+    // they are for the life of the class.
+    int methodFlags;
+    Py_ssize_t dictOffset;
 };
 
 // An attribute that nothing has prepared yet.
 [[nodiscard]] constexpr ClassAttribute classAttribute(PyObject* const* name) noexcept {
-    return {name, nullptr, 0, false, nullptr, nullptr, nullptr};
+    return {name, nullptr, 0, false, nullptr, nullptr, nullptr, -1, 0};
 }
 
 // Fills `attribute` for `type` when the class takes part in the
@@ -151,52 +168,20 @@ struct LookedUpMethod {
 // tuples; anything else is called through the generic call protocol.
 [[nodiscard]] Ref callLookedUp(const LookedUpMethod& method, PyObject* arg) noexcept;
 
-// Searches the dictionary `dictionary` for the interned name `name` when
-// that runs no Python code: it is empty, or it is an exact dictionary that
-// has only ever held exact byte-string keys, whose search compares keys by
-// identity and bytes. True, with the entry's value (borrowed) or null in
-// `value`; false when the search could run Python code, which the caller
-// then makes the long way, holding the dictionary.
-[[nodiscard]] inline bool searchWithoutCode(PyObject* dictionary, PyObject* name,
-                                            PyObject*& value) noexcept {
-    value = nullptr;
-    if (!PyDict_Check(dictionary)) return false;
-    auto* table = reinterpret_cast<PyDictObject*>(dictionary);
-    if (table->ma_used == 0) return true;
-    if (!PyDict_CheckExact(dictionary) || table->ma_lookup != state().stringKeysLookup) {
-        return false;
-    }
-    const long hash = reinterpret_cast<PyStringObject*>(name)->ob_shash;
-    if (hash == -1) return false;
-    value = table->ma_lookup(table, name, hash)->me_value;
-    return true;
-}
-
-// True when the instance dictionary `dictionary` (null when there is none)
-// has no entry for the interned name `name`, found without running Python
-// code; false when it has the entry or finding out could run Python code.
-[[nodiscard]] inline bool lacksEntry(PyObject* dictionary, PyObject* name) noexcept {
-    if (dictionary == nullptr) return true;
-    PyObject* value;
-    return searchWithoutCode(dictionary, name, value) && value == nullptr;
-}
-
 // The prepared built-in method for self.name when nothing can shadow it: the
 // object's instance dictionary, if it has one, has no entry of that name.
 // Null sends the call the long way.
 [[nodiscard]] inline PyMethodDef* preparedMethod(PyObject* self, const ClassAttribute& attribute,
                                                  int flags) noexcept {
-    if (!isPreparedFor(self, attribute)) return nullptr;
-    PyMethodDef* method = attribute.method;
-    if (method == nullptr || (method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
-    const Py_ssize_t offset = Py_TYPE(self)->tp_dictoffset;
+    if (attribute.methodFlags != flags || !isPreparedFor(self, attribute)) return nullptr;
+    const Py_ssize_t offset = attribute.dictOffset;
     if (offset < 0) return nullptr;
     if (offset > 0 &&
         !lacksEntry(*reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset),
                     *attribute.name)) {
         return nullptr;
     }
-    return method;
+    return attribute.method;
 }
 
 // self.name() (arg null) or self.name(arg), the long way: when the attribute

@@ -1,5 +1,6 @@
 #include "velmora/runtime/globals.h"
 
+#include "velmora/runtime/dictionaries.h"
 #include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
@@ -7,7 +8,13 @@ namespace velmora::runtime {
 Ref getGlobal(PyObject* name) noexcept {
     RuntimeState& st = state();
     if (st.moduleDict != nullptr) {
-        if (PyObject* value = PyDict_GetItem(st.moduleDict, name)) return Ref::borrow(value);
+        // A namespace of string keys is searched straight away, as the
+        // interpreter's own search would run: without Python code.
+        PyObject* value;
+        if (!searchWithoutCode(st.moduleDict, name, value)) {
+            value = PyDict_GetItem(st.moduleDict, name);
+        }
+        if (value != nullptr) return Ref::borrow(value);
     }
     if (st.builtins != nullptr) {
         if (PyObject* value = PyObject_GetAttr(st.builtins, name)) return Ref::steal(value);

@@ -4,6 +4,7 @@
 #include "velmora/runtime/globals.h"
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
+#include "velmora/runtime/truth.h"
 
 namespace velmora::runtime {
 
@@ -141,10 +142,13 @@ int importClasses() noexcept {
 }
 
 void prepareClassAttributes(Table<PreparedAttribute> attributes) noexcept {
-    const RuntimeState& st = state();
+    RuntimeState& st = state();
     for (const PreparedAttribute& entry : attributes) {
         prepareClassAttribute(*entry.attribute, st.*entry.type);
     }
+    PyTypeObject* tree = st.patternTreeType;
+    st.plainComparingClass =
+        !PyType_HasFeature(tree, Py_TPFLAGS_HEAPTYPE) && comparesByDefault(tree) ? tree : nullptr;
 }
 
 // The module's functions bound after its load statements, then __test__.

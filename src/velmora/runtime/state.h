@@ -61,6 +61,10 @@ struct RuntimeState {
     PyTypeObject* gatherResultType = nullptr;
     PyTypeObject* matchResultType = nullptr;
     pattern_tree::PatternTreeMethods* patternTreeMethods = nullptr;
+    // The bound PatternTree class when its instances compare with None by
+    // the interpreter's default comparison and it is not a heap type, whose
+    // slots stay what they are: the comparison is settled by the class alone.
+    PyTypeObject* plainComparingClass = nullptr;
 
     // Where the running level failed: set by the failing statement, taken by
     // the level's runner for the level's entry (traceback.h), 0 in between.

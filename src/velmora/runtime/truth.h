@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "velmora/runtime/state.h"
+
 namespace velmora::runtime {
 
 // The truth of `object` as `if` takes it.
@@ -36,7 +38,8 @@ namespace velmora::runtime {
 // interpreter's rich comparison does, so it fails at the recursion limit as
 // the interpreter's would.
 [[nodiscard]] inline int compareWithNone(PyObject* object, int op) noexcept {
-    if (object != Py_None && !comparesByDefault(Py_TYPE(object))) {
+    PyTypeObject* type = Py_TYPE(object);
+    if (object != Py_None && type != state().plainComparingClass && !comparesByDefault(type)) {
         return richCompareWithNone(object, op);
     }
     if (Py_EnterRecursiveCall(" in cmp")) return -1;
