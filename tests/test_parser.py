@@ -487,6 +487,36 @@ class TransformTest(unittest.TestCase):
         parser._transformNode(start, pattern)
         self.assertEqual(log, ['getChildren', ('isMatch', 's'), ('gather', 's'), 'disconnect'])
 
+    def test_namespace_with_a_key_that_runs_code(self):
+        # A key in the home place of '_testMatch' whose __eq__ raises: the
+        # interpreter's own lookup takes that as not found, and so must the
+        # lookup of the global.
+        class Colliding(object):
+            raising = False
+
+            def __hash__(self):
+                return hash('_testMatch')
+
+            def __eq__(self, other):
+                if self.raising:
+                    raise ValueError('compared')
+                return False
+        namespace = vars(parser)
+        function = namespace.pop('_testMatch')
+        key = Colliding()
+        namespace[key] = None
+        namespace['_testMatch'] = function
+        key.raising = True
+        try:
+            self.assertEqual(getattr(parser, '_testMatch', 'missing'), 'missing')
+            raises(self, NameError, "name '_testMatch' is not defined", parser.transform,
+                   self.expression('a'), self.build())
+        finally:
+            key.raising = False
+            del namespace[key]
+            namespace['_testMatch'] = function
+        self.assertIs(parser.transform(self.expression('a'), self.build()).value, 'mrow')
+
     def test_comparison_with_none_at_the_recursion_limit(self):
         # None compared with None, settled without a call, still counts the
         # level of the interpreter's comparison.

@@ -146,5 +146,30 @@ class ChangedClassTest(unittest.TestCase):
             'True', "[('set', 'type', 0), ('set', 'type', 0), ('set', 'type', 2)]"])
 
 
+    def test_heap_class_given_a_comparison_after_the_load(self):
+        # Instances of a class that is not a heap type compare with None by
+        # the class alone; a heap type can be given a comparison later.
+        lines = run(r'''
+            class Tree(real.PatternTree):
+                __slots__ = ()
+            Tree.__pyx_vtable__ = real.PatternTree.__dict__['__pyx_vtable__']
+            fake = imp.new_module('velmora.pattern_tree')
+            fake.PatternTree, fake.GatherResult, fake.MatchResult = (
+                Tree, real.GatherResult, real.MatchResult)
+            sys.modules['velmora.pattern_tree'] = velmora.pattern_tree = fake
+            import velmora.parser as parser
+
+            root = Tree('root')
+            Tree('a', root)
+            pattern = Tree('p')
+            Tree('never', pattern).type = 3
+            parser.transform(root, pattern)
+            Tree.__ne__ = lambda self, other: log.append(('ne', self.value)) or NotImplemented
+            parser.transform(root, pattern)
+            print(log)
+        ''')
+        self.assertEqual(lines, ["[('ne', 'root'), ('ne', 'a')]"])
+
+
 if __name__ == '__main__':
     unittest.main()
