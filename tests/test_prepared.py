@@ -38,6 +38,15 @@ PRELUDE = textwrap.dedent(r'''
                                     children=[])]}
     log = []
 
+    def bind_tree_class(tree):
+        # The modules load next against a pattern tree module whose
+        # PatternTree is `tree`, a heap class made from the stand-in's.
+        tree.__pyx_vtable__ = real.PatternTree.__dict__['__pyx_vtable__']
+        fake = imp.new_module('velmora.pattern_tree')
+        fake.PatternTree, fake.GatherResult, fake.MatchResult = (
+            tree, real.GatherResult, real.MatchResult)
+        sys.modules['velmora.pattern_tree'] = velmora.pattern_tree = fake
+
     def logging(name):
         # A property that logs each read and store of `name`.
         return property(lambda self: log.append(('get', name)) or {},
@@ -87,11 +96,7 @@ class ChangedClassTest(unittest.TestCase):
             class Tree(real.PatternTree):
                 __metaclass__ = Meta
                 __slots__ = ()
-            Tree.__pyx_vtable__ = real.PatternTree.__dict__['__pyx_vtable__']
-            fake = imp.new_module('velmora.pattern_tree')
-            fake.PatternTree, fake.GatherResult, fake.MatchResult = (
-                Tree, real.GatherResult, real.MatchResult)
-            sys.modules['velmora.pattern_tree'] = velmora.pattern_tree = fake
+            bind_tree_class(Tree)
             import velmora.database as database
 
             database.convertToPatternTree(RECORD)
@@ -112,11 +117,7 @@ class ChangedClassTest(unittest.TestCase):
         lines = run(r'''
             class Tree(real.PatternTree):
                 __slots__ = ()
-            Tree.__pyx_vtable__ = real.PatternTree.__dict__['__pyx_vtable__']
-            fake = imp.new_module('velmora.pattern_tree')
-            fake.PatternTree, fake.GatherResult, fake.MatchResult = (
-                Tree, real.GatherResult, real.MatchResult)
-            sys.modules['velmora.pattern_tree'] = velmora.pattern_tree = fake
+            bind_tree_class(Tree)
             import velmora.database as database
             old = tag(Tree)  # the tag that the load prepared the attributes at
             database.convertToPatternTree(RECORD)
@@ -152,11 +153,7 @@ class ChangedClassTest(unittest.TestCase):
         lines = run(r'''
             class Tree(real.PatternTree):
                 __slots__ = ()
-            Tree.__pyx_vtable__ = real.PatternTree.__dict__['__pyx_vtable__']
-            fake = imp.new_module('velmora.pattern_tree')
-            fake.PatternTree, fake.GatherResult, fake.MatchResult = (
-                Tree, real.GatherResult, real.MatchResult)
-            sys.modules['velmora.pattern_tree'] = velmora.pattern_tree = fake
+            bind_tree_class(Tree)
             import velmora.parser as parser
 
             root = Tree('root')
