@@ -312,8 +312,9 @@ Ref convertToPatternTree(PyObject* record) noexcept {
     // What unicode(output) gives, without building an argument tuple.
     Ref text = Ref::steal(PyObject_Unicode(output.get()));
     if (!text) return failedAt(__LINE__);
-    if (runtime::setAttr(root.get(), g_attributes.output, text.get()) < 0)
+    if (runtime::setAttr(root.get(), g_attributes.output, text.get()) < 0) {
         return failedAt(__LINE__);
+    }
 
     Ref convert = getGlobal(g_names._convertExpressions);
     if (!convert) return failedAt(__LINE__);

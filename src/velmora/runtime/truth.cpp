@@ -6,22 +6,17 @@
 
 namespace velmora::runtime {
 
-int richCompareWithNone(PyObject* object, int op) noexcept {
-    Ref result = Ref::steal(PyObject_RichCompare(object, Py_None, op));
+int richCompare(PyObject* a, PyObject* b, int op) noexcept {
+    Ref result = Ref::steal(PyObject_RichCompare(a, b, op));
     if (!result) return -1;
     return isTrue(result.get());
 }
 
 int richEquals(PyObject* a, PyObject* b, int op) noexcept {
     const int equal = textEquality(a, b);
-    if (equal >= 0) {
-        if (Py_EnterRecursiveCall(" in cmp")) return -1;
-        Py_LeaveRecursiveCall();
-        return equal == (op == Py_EQ);
-    }
-    Ref result = Ref::steal(PyObject_RichCompare(a, b, op));
-    if (!result) return -1;
-    return isTrue(result.get());
+    if (equal < 0) return richCompare(a, b, op);
+    if (comparisonLevel() < 0) return -1;
+    return equal == (op == Py_EQ);
 }
 
 int stringEquals(PyObject* a, PyObject* b, int op) noexcept {

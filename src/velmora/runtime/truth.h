@@ -29,8 +29,17 @@ namespace velmora::runtime {
     return number == nullptr || number->nb_coerce == nullptr;
 }
 
-// The rich comparison of `object` with None, then its truth.
-[[nodiscard]] int richCompareWithNone(PyObject* object, int op) noexcept;
+// The interpreter's rich comparison `a op b`, then the truth of its result.
+[[nodiscard]] int richCompare(PyObject* a, PyObject* b, int op) noexcept;
+
+// The recursion level " in cmp" that the interpreter's rich comparison enters
+// and leaves, for a comparison settled here without it: 0, or -1 with the
+// interpreter's RuntimeError at the recursion limit.
+[[nodiscard]] inline int comparisonLevel() noexcept {
+    if (Py_EnterRecursiveCall(" in cmp")) return -1;
+    Py_LeaveRecursiveCall();
+    return 0;
+}
 
 // `object op None` (op Py_EQ or Py_NE), then its truth. None itself compares
 // by identity, as does a type without comparison of its own; that comparison
@@ -40,10 +49,9 @@ namespace velmora::runtime {
 [[nodiscard]] inline int compareWithNone(PyObject* object, int op) noexcept {
     PyTypeObject* type = Py_TYPE(object);
     if (object != Py_None && type != state().plainComparingClass && !comparesByDefault(type)) {
-        return richCompareWithNone(object, op);
+        return richCompare(object, Py_None, op);
     }
-    if (Py_EnterRecursiveCall(" in cmp")) return -1;
-    Py_LeaveRecursiveCall();
+    if (comparisonLevel() < 0) return -1;
     return (object == Py_None) == (op == Py_EQ);
 }
 
