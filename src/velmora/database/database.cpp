@@ -8,13 +8,16 @@
 // code can rebind them; the PatternTree class is the one bound at load.
 #include <Python.h>
 
+#include "velmora/runtime/attributes.h"
 #include "velmora/runtime/calls.h"
+#include "velmora/runtime/construct.h"
 #include "velmora/runtime/conversion.h"
 #include "velmora/runtime/function.h"
 #include "velmora/runtime/globals.h"
 #include "velmora/runtime/iteration.h"
 #include "velmora/runtime/load.h"
 #include "velmora/runtime/names.h"
+#include "velmora/runtime/oldstyle.h"
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
 #include "velmora/runtime/subscript.h"
@@ -34,8 +37,14 @@ using runtime::Ref;
 using runtime::state;
 using runtime::TracebackSite;
 
+constexpr char kModule[] = "database";
 constexpr char kFile[] = "database.cpp";
 constexpr char kImplementation[] = "src/velmora/database/database.cpp";
+
+// Where the failures of `function` show; of the load, with no function.
+constexpr TracebackSite siteOf(const char* function) noexcept {
+    return {kModule, function, kFile, kImplementation};
+}
 
 // The module's constant strings; the attributes that the functions store on
 // the nodes are prepared class attributes (see runtime/names.h).
@@ -43,8 +52,6 @@ constexpr char kImplementation[] = "src/velmora/database/database.cpp";
     ATTRIBUTE(attributes, patternTreeType)          \
     ATTRIBUTE(categories, patternTreeType)          \
     IDENTIFIER(children)                            \
-    IDENTIFIER(_convertExpressions)                 \
-    IDENTIFIER(convertToPatternTree)                \
     IDENTIFIER(expression)                          \
     IDENTIFIER(expressions)                         \
     IDENTIFIER(htmlParser)                          \
@@ -75,32 +82,32 @@ struct Constants {
 };
 Constants g_constants;
 
-const TracebackSite kInitSite = {"init database", kFile, kImplementation};
-
-// The two functions (runtime/function.h): their bodies, where their
-// failures show, their parameters and docstrings, and their method table
-// rows, which the load binds to the module globals of the same names.
+// The two functions (runtime/function.h): their bodies and their rows. The
+// load binds both to the module globals of the same names.
 int convertExpressions(PyObject* tree, PyObject* expressions) noexcept;
 Ref convertToPatternTree(PyObject* record) noexcept;
 
-constexpr runtime::Function kConvertExpressions = {
-    {"database._convertExpressions", kFile, kImplementation},
-    {"_convertExpressions", {&g_names.tree, &g_names.expressions}, 2, 2},
-    nullptr,
-    __LINE__};
+constexpr runtime::Function kConvertExpressions = {siteOf("_convertExpressions"),
+                                                   runtime::Binding::late,
+                                                   runtime::Convention::keywords,
+                                                   {{&g_names.tree, &g_names.expressions}, 2, 2},
+                                                   nullptr,
+                                                   __LINE__};
 
 constexpr char kConvertToPatternTreeDoc[] =
     "\n\tConverts a pattern in a database into a PatternTree \n\t";
 constexpr runtime::Function kConvertToPatternTree = {
-    {"database.convertToPatternTree", kFile, kImplementation},
-    {"convertToPatternTree", {}, 1, 1},  // the interpreter checks its one argument
+    siteOf("convertToPatternTree"),
+    runtime::Binding::late,
+    runtime::Convention::oneArgument,  // the interpreter checks its one argument
+    {{}, 1, 1},
     kConvertToPatternTreeDoc,
     __LINE__};
 
-PyMethodDef convertExpressionsMethod =
-    runtime::keywordsMethod<convertExpressions, kConvertExpressions>();
-PyMethodDef convertToPatternTreeMethod =
-    runtime::oneArgumentMethod<convertToPatternTree, kConvertToPatternTree>();
+const runtime::ModuleFunction kFunctions[] = {
+    runtime::moduleFunction<convertToPatternTree, kConvertToPatternTree>(),
+    runtime::moduleFunction<convertExpressions, kConvertExpressions>(),
+};
 
 // Node kinds stored in a node's `type`.
 enum NodeKind : long { kVariable = 0, kCategories = 1, kXml = 2, kLiteral = 3, kWildcard = 4 };
@@ -141,8 +148,7 @@ int unescapeMethod(runtime::LookedUpMethod& unescape) noexcept {
 // convert(tree, expressions), where `convert` is the module global
 // _convertExpressions; its result is dropped. 0, or -1.
 int callConvertExpressions(PyObject* convert, PyObject* tree, PyObject* expressions) noexcept {
-    return runtime::callGlobal<convertExpressions, kConvertExpressions>(
-        convert, convertExpressionsMethod, tree, expressions);
+    return runtime::callGlobal<convertExpressions, kConvertExpressions>(convert, tree, expressions);
 }
 
 // ---------------------------------------------------------------------------
@@ -193,7 +199,7 @@ int convertXml(PyObject* tree, PyObject* record) noexcept {
         }
     }
 
-    Ref convert = getGlobal(g_names._convertExpressions);
+    Ref convert = getGlobal(runtime::globalName<kConvertExpressions>);
     if (!convert) return failedAt(__LINE__);
     Ref children = getItem(record, g_names.children);
     if (!children) return failedAt(__LINE__);
@@ -316,7 +322,7 @@ Ref convertToPatternTree(PyObject* record) noexcept {
         return failedAt(__LINE__);
     }
 
-    Ref convert = getGlobal(g_names._convertExpressions);
+    Ref convert = getGlobal(runtime::globalName<kConvertExpressions>);
     if (!convert) return failedAt(__LINE__);
     if (callConvertExpressions(convert.get(), root.get(), expressions.get()) < 0) {
         return failedAt(__LINE__);
@@ -335,8 +341,6 @@ constexpr char kModuleDoc[] =
     "structures used in the database.\n"
     "\n"
     "Author: The velmora developers\n";
-
-PyMethodDef moduleMethods[] = {{nullptr, nullptr, 0, nullptr}};
 
 int makeConstants() noexcept {
     Constants& c = g_constants;
@@ -378,22 +382,15 @@ int loadStatements() noexcept {
     return 0;
 }
 
-const runtime::LateFunction kLateFunctions[] = {
-    {&convertToPatternTreeMethod, &g_names.convertToPatternTree},
-    {&convertExpressionsMethod, &g_names._convertExpressions},
-};
-
 runtime::ModuleDefinition definition() noexcept {
     runtime::ModuleDefinition module;
-    module.shortName = "database";
     module.docstring = kModuleDoc;
-    module.methods = moduleMethods;
+    module.functions = kFunctions;
     module.strings = kNameTable;
     module.classAttributes = kClassAttributeTable;
-    module.site = &kInitSite;
+    module.site = siteOf(nullptr);
     module.makeConstants = makeConstants;
     module.loadStatements = loadStatements;
-    module.functions = kLateFunctions;
     return module;
 }
 

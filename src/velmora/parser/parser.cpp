@@ -7,7 +7,8 @@
 #include <Python.h>
 
 #include "velmora/pattern_tree/pattern_tree.h"
-#include "velmora/runtime/calls.h"
+#include "velmora/runtime/attributes.h"
+#include "velmora/runtime/construct.h"
 #include "velmora/runtime/conversion.h"
 #include "velmora/runtime/function.h"
 #include "velmora/runtime/globals.h"
@@ -36,8 +37,14 @@ using runtime::RuntimeState;
 using runtime::state;
 using runtime::TracebackSite;
 
+constexpr char kModule[] = "parser";
 constexpr char kFile[] = "parser.cpp";
 constexpr char kImplementation[] = "src/velmora/parser/parser.cpp";
+
+// Where the failures of `function` show; of the load, with no function.
+constexpr TracebackSite siteOf(const char* function) noexcept {
+    return {kModule, function, kFile, kImplementation};
+}
 
 // The module's constant strings; the functions read the attributes of the
 // bound classes through prepared class attributes (see runtime/names.h).
@@ -55,8 +62,6 @@ constexpr char kImplementation[] = "src/velmora/parser/parser.cpp";
     IDENTIFIER(pattern)                           \
     IDENTIFIER(start)                             \
     IDENTIFIER(startNode)                         \
-    IDENTIFIER(_testMatch)                        \
-    IDENTIFIER(transform)                         \
     IDENTIFIER(tree)
 VELMORA_NAMES(PARSER_NAMES);
 VELMORA_CLASS_ATTRIBUTES(PARSER_NAMES);
@@ -67,32 +72,31 @@ struct Constants {
 };
 Constants g_constants;
 
-const TracebackSite kInitSite = {"init parser", kFile, kImplementation};
-
-// The three functions (runtime/function.h): their bodies, where their
-// failures show, their parameters and docstrings, and their method table
-// rows. _transformNode is registered at module creation; the load binds the
-// other two to the module globals of the same names.
+// The three functions (runtime/function.h): their bodies and their rows.
+// _transformNode is registered at module creation; the load binds the other
+// two to the module globals of the same names.
 int testMatch(PyObject* startNode, PyObject* pattern) noexcept;
 Ref transformNodeFromPython(PyObject* start, PyObject* pattern) noexcept;
 Ref transform(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noexcept;
 
 constexpr char kTestMatchDoc[] = "\n    Tests to see whether we got a match or not.\n    ";
-constexpr runtime::Function kTestMatch = {
-    {"parser._testMatch", kFile, kImplementation},
-    {"_testMatch", {&g_names.startNode, &g_names.pattern}, 2, 2},
-    kTestMatchDoc,
-    __LINE__,
-    runtime::IntResult::truth};
+constexpr runtime::Function kTestMatch = {siteOf("_testMatch"),
+                                          runtime::Binding::late,
+                                          runtime::Convention::keywords,
+                                          {{&g_names.startNode, &g_names.pattern}, 2, 2},
+                                          kTestMatchDoc,
+                                          __LINE__,
+                                          runtime::IntResult::truth};
 
 constexpr char kTransformNodeDoc[] =
     "\n    Transforms the start node into a Variable that conveys the pattern. The\n"
     "    other elements that were a part of the match are serialized as an expression\n"
     "    list that is put into the new Variable\n    ";
 constexpr runtime::Function kTransformNode = {
-    {"parser._transformNode", kFile, kImplementation},
-    {"_transformNode",
-     {&g_names.start, &g_names.pattern},
+    siteOf("_transformNode"),
+    runtime::Binding::created,
+    runtime::Convention::keywords,
+    {{&g_names.start, &g_names.pattern},
      2,
      2,
      {&RuntimeState::patternTreeType, &RuntimeState::patternTreeType}},
@@ -103,13 +107,18 @@ constexpr char kTransformDoc[] =
     "\n    Transforms the tree with the pattern, converting all matched nodes to\n"
     "    Variable objects representing that match.\n    ";
 constexpr runtime::Function kTransform = {
-    {"parser.transform", kFile, kImplementation},
-    {"transform", {&g_names.tree, &g_names.pattern, &g_names.gotMatchFlag}, 2, 3},
+    siteOf("transform"),
+    runtime::Binding::late,
+    runtime::Convention::keywords,
+    {{&g_names.tree, &g_names.pattern, &g_names.gotMatchFlag}, 2, 3},
     kTransformDoc,
     __LINE__};
 
-PyMethodDef testMatchMethod = runtime::keywordsMethod<testMatch, kTestMatch>();
-PyMethodDef transformMethod = runtime::keywordsMethod<transform, kTransform>();
+const runtime::ModuleFunction kFunctions[] = {
+    runtime::moduleFunction<transformNodeFromPython, kTransformNode>(),
+    runtime::moduleFunction<transform, kTransform>(),
+    runtime::moduleFunction<testMatch, kTestMatch>(),
+};
 
 // ---------------------------------------------------------------------------
 // _testMatch
@@ -319,10 +328,10 @@ Ref transform(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noexcep
         const int more = compareWithNone(start.get(), Py_NE);
         if (more < 0) return failedAt(__LINE__);
         if (!more) break;
-        Ref test = getGlobal(g_names._testMatch);
+        Ref test = getGlobal(runtime::globalName<kTestMatch>);
         if (!test) return failedAt(__LINE__);
-        const int truth = runtime::callGlobal<testMatch, kTestMatch>(test.get(), testMatchMethod,
-                                                                     start.get(), pattern);
+        const int truth =
+            runtime::callGlobal<testMatch, kTestMatch>(test.get(), start.get(), pattern);
         if (truth < 0) return failedAt(__LINE__);
         if (truth) {
             const int hasFlag = compareWithNone(gotMatchFlag, Py_NE);
@@ -356,11 +365,6 @@ constexpr char kModuleDoc[] =
     "\n"
     "@author: The velmora developers\n";
 
-PyMethodDef moduleMethods[] = {
-    runtime::keywordsMethod<transformNodeFromPython, kTransformNode>(),
-    {nullptr, nullptr, 0, nullptr},
-};
-
 int makeConstants() noexcept {
     Constants& c = g_constants;
     if (c.wholeSlice == nullptr &&
@@ -375,22 +379,15 @@ int loadStatements() noexcept {
     return 0;
 }
 
-const runtime::LateFunction kLateFunctions[] = {
-    {&transformMethod, &g_names.transform},
-    {&testMatchMethod, &g_names._testMatch},
-};
-
 runtime::ModuleDefinition definition() noexcept {
     runtime::ModuleDefinition module;
-    module.shortName = "parser";
     module.docstring = kModuleDoc;
-    module.methods = moduleMethods;
+    module.functions = kFunctions;
     module.strings = kNameTable;
     module.classAttributes = kClassAttributeTable;
-    module.site = &kInitSite;
+    module.site = siteOf(nullptr);
     module.makeConstants = makeConstants;
     module.loadStatements = loadStatements;
-    module.functions = kLateFunctions;
     return module;
 }
 

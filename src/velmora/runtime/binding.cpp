@@ -8,13 +8,14 @@ PyObject* nameAt(const Parameters& parameters, int index) noexcept {
     return *parameters.names[index];
 }
 
-void argumentCountError(const Parameters& parameters, Py_ssize_t given) noexcept {
+void argumentCountError(const char* function, const Parameters& parameters,
+                        Py_ssize_t given) noexcept {
     const bool hasOptional = parameters.required < parameters.total;
     const bool tooFew = given < parameters.required;
     const char* bound = !hasOptional ? "exactly" : tooFew ? "at least" : "at most";
     const Py_ssize_t expected = tooFew ? parameters.required : parameters.total;
     PyErr_Format(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)",
-                 parameters.plainName, bound, expected, "s", given);
+                 function, bound, expected, "s", given);
 }
 
 // Index of the parameter whose name equals the byte-string or unicode `key`
@@ -55,8 +56,8 @@ void bindKeyword(Arguments& bound, int index, PyObject* value) noexcept {
     bound.values[index] = value;
 }
 
-int matchKeywords(PyObject* kwds, const Parameters& parameters, Arguments& bound,
-                  Py_ssize_t positional) noexcept {
+int matchKeywords(PyObject* kwds, const char* function, const Parameters& parameters,
+                  Arguments& bound, Py_ssize_t positional) noexcept {
     const int n = static_cast<int>(positional);
     Py_ssize_t pos = 0;
     PyObject* key;
@@ -71,8 +72,7 @@ int matchKeywords(PyObject* kwds, const Parameters& parameters, Arguments& bound
         }
         if (index < 0) {
             if (!PyString_Check(key) && !PyUnicode_Check(key)) {
-                PyErr_Format(PyExc_TypeError, "%.200s() keywords must be strings",
-                             parameters.plainName);
+                PyErr_Format(PyExc_TypeError, "%.200s() keywords must be strings", function);
                 return -1;
             }
             // The key is held: a unicode comparison can run Python code.
@@ -87,12 +87,12 @@ int matchKeywords(PyObject* kwds, const Parameters& parameters, Arguments& bound
                 if (!text) return -1;
                 if (repeated >= 0) {
                     PyErr_Format(PyExc_TypeError,
-                                 "%s() got multiple values for keyword argument '%s'",
-                                 parameters.plainName, PyString_AS_STRING(text.get()));
+                                 "%s() got multiple values for keyword argument '%s'", function,
+                                 PyString_AS_STRING(text.get()));
                 } else {
                     PyErr_Format(PyExc_TypeError,
-                                 "%.200s() got an unexpected keyword argument '%.200s'",
-                                 parameters.plainName, PyString_AS_STRING(text.get()));
+                                 "%.200s() got an unexpected keyword argument '%.200s'", function,
+                                 PyString_AS_STRING(text.get()));
                 }
                 return -1;
             }
@@ -106,16 +106,16 @@ int matchKeywords(PyObject* kwds, const Parameters& parameters, Arguments& bound
 
 }  // namespace
 
-int bindAnyArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
-                     Arguments& bound) noexcept {
+int bindAnyArguments(PyObject* args, PyObject* kwds, const char* function,
+                     const Parameters& parameters, Arguments& bound) noexcept {
     const Py_ssize_t n = PyTuple_GET_SIZE(args);
     if (kwds == nullptr) {
         if (n < parameters.required || n > parameters.total) {
-            argumentCountError(parameters, n);
+            argumentCountError(function, parameters, n);
             return -1;
         }
     } else if (n > parameters.total) {
-        argumentCountError(parameters, n);
+        argumentCountError(function, parameters, n);
         return -1;
     }
     for (Py_ssize_t i = 0; i < n; ++i) bound.values[i] = PyTuple_GET_ITEM(args, i);
@@ -131,11 +131,11 @@ int bindAnyArguments(PyObject* args, PyObject* kwds, const Parameters& parameter
             bindKeyword(bound, i, value);
             --remaining;
         } else if (required) {
-            argumentCountError(parameters, i);
+            argumentCountError(function, parameters, i);
             return -1;
         }
     }
-    if (remaining > 0) return matchKeywords(kwds, parameters, bound, n);
+    if (remaining > 0) return matchKeywords(kwds, function, parameters, bound, n);
     return 0;
 }
 

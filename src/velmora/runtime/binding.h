@@ -4,6 +4,7 @@
 
 #include <Python.h>
 
+#include "velmora/runtime/fastpaths.h"
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
 
@@ -16,7 +17,6 @@ namespace velmora::runtime {
 // test after binding).
 struct Parameters {
     static constexpr int kMax = 3;
-    const char* plainName;  // the name in binding messages, "transform"
     PyObject* const* names[kMax];
     int required;
     int total;
@@ -36,18 +36,19 @@ struct Arguments {
 };
 
 // The binding of any call that is not the plain one below.
-[[nodiscard]] int bindAnyArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
-                                   Arguments& bound) noexcept;
+[[nodiscard]] int bindAnyArguments(PyObject* args, PyObject* kwds, const char* function,
+                                   const Parameters& parameters, Arguments& bound) noexcept;
 
 // Binds `args` and `kwds` (null when the call has no keywords) to the
-// parameters. 0, or -1 with TypeError set.
-[[nodiscard]] inline int bindArguments(PyObject* args, PyObject* kwds, const Parameters& parameters,
-                                       Arguments& bound) noexcept {
-    if (kwds == nullptr && PyTuple_GET_SIZE(args) == parameters.total) {
+// parameters of `function` (its name, as the messages show it). 0, or -1 with
+// TypeError set.
+[[nodiscard]] inline int bindArguments(PyObject* args, PyObject* kwds, const char* function,
+                                       const Parameters& parameters, Arguments& bound) noexcept {
+    if (isPlainCall(args, kwds, parameters.total)) {
         for (int i = 0; i < parameters.total; ++i) bound.values[i] = PyTuple_GET_ITEM(args, i);
         return 0;
     }
-    return bindAnyArguments(args, kwds, parameters, bound);
+    return bindAnyArguments(args, kwds, function, parameters, bound);
 }
 
 // The argument type test: SystemError "Missing type object" when `type` is

@@ -1,6 +1,7 @@
-// Module functions as Python calls them: the one entry of each, made from its
-// body, and the call of a late-bound module global that may still be one of
-// them.
+// Module functions, each written once: one Function row gives its name,
+// where its failures show, its parameters and docstring, and how the load
+// makes it known; from the row and its body come its one entry, its method
+// table row and the name of its module global.
 //
 // A body is a function `Result body(PyObject* argument...)`, one argument per
 // parameter, where Result is Ref (the function's result) or int. The entry
@@ -15,6 +16,8 @@
 
 #include "velmora/runtime/binding.h"
 #include "velmora/runtime/calls.h"
+#include "velmora/runtime/fastpaths.h"
+#include "velmora/runtime/recursion.h"
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/traceback.h"
 #include "velmora/runtime/truth.h"
@@ -26,14 +29,28 @@ namespace velmora::runtime {
 // that is called in the function's place is read back the same way.
 enum class IntResult { none, truth };
 
-// One module function: where its failures are reported, its parameters (the
-// plain name is its Python name) and its docstring.
+// How Python calls the function: with the positional-or-keyword convention,
+// or with one argument that the interpreter checks.
+enum class Convention { keywords, oneArgument };
+
+// How the load makes the function known: registered in the method table
+// that creates the module, or bound to the module global of its name once
+// the module's own load statements have run.
+enum class Binding { created, late };
+
+// One module function. `site.function` is its name: its Python name, the
+// name in its binding messages and traceback entries, and the name of the
+// module global that holds it.
 struct Function {
     TracebackSite site;
+    Binding binding;
+    Convention convention;
     Parameters parameters;
     const char* doc;
     int line;  // the line that declares the function: where a failed binding points
     IntResult intResult = IntResult::none;
+
+    constexpr const char* name() const noexcept { return site.function; }
 };
 
 namespace detail {
@@ -81,57 +98,74 @@ PyObject* give(int result) noexcept {
     Py_RETURN_NONE;
 }
 
-}  // namespace detail
-
 // The entry of a function with the positional-or-keyword convention. A failed
 // binding adds the function's entry at the line that declares it; a failed
 // argument type test adds none; the body is the function's level.
 template <auto Body, const Function& F>
 PyObject* keywordsEntry(PyObject* /*self*/, PyObject* args, PyObject* kwds) noexcept {
-    static_assert(detail::arityOf(Body) == F.parameters.total, "one argument per parameter");
+    static_assert(arityOf(Body) == F.parameters.total, "one argument per parameter");
     Arguments values;
-    if (bindArguments(args, kwds, F.parameters, values) < 0) {
+    if (bindArguments(args, kwds, F.name(), F.parameters, values) < 0) {
         addTraceback(F.site, F.line);
         return nullptr;
     }
-    if constexpr (detail::hasClasses(F.parameters)) {
-        if (detail::testClasses(F.parameters, values) < 0) return nullptr;
+    if constexpr (hasClasses(F.parameters)) {
+        if (testClasses(F.parameters, values) < 0) return nullptr;
     }
-    return detail::give<F>(
-        detail::runWith<Body>(F.site, values, std::make_index_sequence<detail::arityOf(Body)>()));
+    return give<F>(runWith<Body>(F.site, values, std::make_index_sequence<arityOf(Body)>()));
 }
 
 // The entry of a function with the one-argument convention, whose call the
 // interpreter has checked.
 template <auto Body, const Function& F>
 PyObject* oneArgumentEntry(PyObject* /*self*/, PyObject* argument) noexcept {
-    static_assert(detail::arityOf(Body) == 1, "one argument");
-    return detail::give<F>(runLevel<Body>(F.site, argument));
-}
-
-// The method table rows of the two conventions.
-template <auto Body, const Function& F>
-PyMethodDef keywordsMethod() noexcept {
-    auto* entry = &keywordsEntry<Body, F>;
-    return {F.parameters.plainName,
-            reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry)),
-            METH_VARARGS | METH_KEYWORDS, F.doc};
+    static_assert(arityOf(Body) == 1, "one argument");
+    return give<F>(runLevel<Body>(F.site, argument));
 }
 
 template <auto Body, const Function& F>
-PyMethodDef oneArgumentMethod() noexcept {
-    return {F.parameters.plainName, &oneArgumentEntry<Body, F>, METH_O, F.doc};
+PyMethodDef methodRowOf() noexcept {
+    if constexpr (F.convention == Convention::oneArgument) {
+        return {F.name(), &oneArgumentEntry<Body, F>, METH_O, F.doc};
+    } else {
+        auto* entry = &keywordsEntry<Body, F>;
+        return {F.name(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry)),
+                METH_VARARGS | METH_KEYWORDS, F.doc};
+    }
+}
+
+}  // namespace detail
+
+// The method table row of the function F with the body Body: one object per
+// function, which the built-in function made from it points at.
+template <auto Body, const Function& F>
+inline PyMethodDef methodRow = detail::methodRowOf<Body, F>();
+
+// The interned name of F's module global, made at load.
+template <const Function& F>
+inline PyObject* globalName = nullptr;
+
+// A module function as the load sees it: its row, its method table row and
+// the slot of its global's name.
+struct ModuleFunction {
+    const Function* function;
+    PyMethodDef* method;
+    PyObject** name;
+};
+
+template <auto Body, const Function& F>
+constexpr ModuleFunction moduleFunction() noexcept {
+    return {&F, &methodRow<Body, F>, &globalName<F>};
 }
 
 // global(a, b), where `global` is the module global that holds the function F
 // unless Python code has replaced it; 0 or F's truth, or -1. While it still
-// holds our own function made from `method`, the body runs directly as F's
-// level, under the recursion limit, without an argument tuple or a result
-// object; otherwise the global is called and its result read as F's.
+// holds our own function, the body runs directly as F's level, under the
+// recursion limit, without an argument tuple or a result object; otherwise
+// the global is called and its result read as F's.
 template <auto Body, const Function& F>
-[[nodiscard]] int callGlobal(PyObject* global, const PyMethodDef& method, PyObject* a,
-                             PyObject* b) noexcept {
-    if (isOwnFunction(global, &method)) {
+[[nodiscard]] int callGlobal(PyObject* global, PyObject* a, PyObject* b) noexcept {
+    if (isOwnFunction(global, &methodRow<Body, F>)) {
         return asCall(-1, [&]() noexcept { return runLevel<Body>(F.site, a, b); });
     }
     Ref result = call2(global, a, b);

@@ -1,6 +1,6 @@
 #include "velmora/runtime/globals.h"
 
-#include "velmora/runtime/dictionaries.h"
+#include "velmora/runtime/fastpaths.h"
 #include "velmora/runtime/state.h"
 
 namespace velmora::runtime {

@@ -3,6 +3,7 @@
 
 #include <Python.h>
 
+#include "velmora/runtime/fastpaths.h"
 #include "velmora/runtime/ref.h"
 
 namespace velmora::runtime {
@@ -14,7 +15,7 @@ namespace velmora::runtime {
 // the caller records where, as for any other operation.
 template <typename Step>
 [[nodiscard]] int forEach(PyObject* iterable, Step&& step) noexcept {
-    if (PyList_CheckExact(iterable) || PyTuple_CheckExact(iterable)) {
+    if (walksByIndex(iterable)) {
         Ref sequence = Ref::borrow(iterable);
         const bool isList = PyList_CheckExact(iterable);
         for (Py_ssize_t i = 0;; ++i) {

@@ -1,10 +1,10 @@
 #include "velmora/runtime/load.h"
 
 #include "velmora/pattern_tree/pattern_tree.h"
+#include "velmora/runtime/fastpaths.h"
 #include "velmora/runtime/globals.h"
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
-#include "velmora/runtime/truth.h"
 
 namespace velmora::runtime {
 
@@ -70,22 +70,15 @@ int takeNamespace(PyObject* module, const ModuleDefinition& definition) noexcept
         {&st.importName, "__import__", true},
         {&st.vtableName, "__pyx_vtable__", true},
         {&st.testName, "__test__", true},
-        {&st.shortName, definition.shortName, true},
+        {&st.shortName, definition.site.module, true},
     };
     if (makeStrings(runtimeStrings) < 0 || makeStrings(definition.strings) < 0) {
         return failedAt(__LINE__);
     }
-    if (st.stringKeysLookup == nullptr) {
-        Ref fresh = Ref::steal(PyDict_New());
-        if (!fresh) return failedAt(__LINE__);
-        st.stringKeysLookup = reinterpret_cast<PyDictObject*>(fresh.get())->ma_lookup;
-    }
-    if (st.methodDescriptorType == nullptr) {
-        // Taken from a method of a built-in type; without it every method
-        // call goes through a bound method.
-        if (PyObject* append = PyDict_GetItemString(PyList_Type.tp_dict, "append")) {
-            st.methodDescriptorType = Py_TYPE(append);
-        }
+    for (const ModuleFunction& function : definition.functions) {
+        if (*function.name != nullptr) continue;
+        *function.name = PyString_InternFromString(function.function->name());
+        if (*function.name == nullptr) return failedAt(__LINE__);
     }
     return 0;
 }
@@ -141,20 +134,11 @@ int importClasses() noexcept {
     return 0;
 }
 
-void prepareClassAttributes(Table<PreparedAttribute> attributes) noexcept {
-    RuntimeState& st = state();
-    for (const PreparedAttribute& entry : attributes) {
-        prepareClassAttribute(*entry.attribute, st.*entry.type);
-    }
-    PyTypeObject* tree = st.patternTreeType;
-    st.plainComparingClass =
-        !PyType_HasFeature(tree, Py_TPFLAGS_HEAPTYPE) && comparesByDefault(tree) ? tree : nullptr;
-}
-
 // The module's functions bound after its load statements, then __test__.
 int bindLateFunctions(const ModuleDefinition& definition) noexcept {
     RuntimeState& st = state();
-    for (const LateFunction& function : definition.functions) {
+    for (const ModuleFunction& function : definition.functions) {
+        if (function.function->binding != Binding::late) continue;
         if (bindFunction(function.method, st.shortName, *function.name) < 0) {
             return failedAt(__LINE__);
         }
@@ -177,11 +161,28 @@ void forgetModule(PyObject* module) noexcept {
     PyErr_Restore(type, value, traceback);
 }
 
+// The method table that module creation registers: the rows of the
+// functions of the binding `created`, ended by an empty row. 0, or -1.
+int registerCreatedFunctions(Table<ModuleFunction> functions) noexcept {
+    RuntimeState& st = state();
+    int count = 0;
+    for (const ModuleFunction& function : functions) {
+        if (function.function->binding != Binding::created) continue;
+        if (count == RuntimeState::kMaxCreatedFunctions) {
+            PyErr_SetString(PyExc_SystemError, "too many functions in the method table");
+            return -1;
+        }
+        st.createdFunctions[count++] = *function.method;
+    }
+    st.createdFunctions[count] = {nullptr, nullptr, 0, nullptr};
+    return 0;
+}
+
 // A failure before the module exists (version check, the empty tuple and byte
 // string, module creation) adds no traceback entry.
 void failEarly(const ModuleDefinition& definition) noexcept {
     if (!PyErr_Occurred()) {
-        PyErr_Format(PyExc_ImportError, "init %s", definition.shortName);
+        PyErr_Format(PyExc_ImportError, "init %s", definition.site.module);
     }
 }
 
@@ -189,11 +190,11 @@ void failEarly(const ModuleDefinition& definition) noexcept {
 
 void loadModule(const ModuleDefinition& definition) noexcept {
     RuntimeState& st = state();
-    const TracebackSite& site = *definition.site;
-    st.loadSite = {site.function, site.file, kLoadSource};
-    st.classImportSite = {site.function, pt::kDeclarationFile, kLoadSource};
+    const TracebackSite& site = definition.site;
+    const TracebackSite loadSite = {site.module, nullptr, site.file, kLoadSource};
+    const TracebackSite classImportSite = {site.module, nullptr, pt::kDeclarationFile, kLoadSource};
 
-    if (versionCheck(definition.shortName) < 0) return failEarly(definition);
+    if (versionCheck(site.module) < 0) return failEarly(definition);
     if (st.emptyTuple == nullptr && (st.emptyTuple = PyTuple_New(0)) == nullptr) {
         return failEarly(definition);
     }
@@ -201,8 +202,9 @@ void loadModule(const ModuleDefinition& definition) noexcept {
         (st.emptyBytes = PyString_FromStringAndSize("", 0)) == nullptr) {
         return failEarly(definition);
     }
-    PyObject* module = Py_InitModule4(definition.shortName, definition.methods,
-                                      definition.docstring, nullptr, PYTHON_API_VERSION);
+    if (registerCreatedFunctions(definition.functions) < 0) return failEarly(definition);
+    PyObject* module = Py_InitModule4(site.module, st.createdFunctions, definition.docstring,
+                                      nullptr, PYTHON_API_VERSION);
     if (module == nullptr) return failEarly(definition);
     Py_INCREF(module);
     st.module = module;
@@ -210,15 +212,14 @@ void loadModule(const ModuleDefinition& definition) noexcept {
     // From here on the load is the module's "init" level: the first step that
     // fails adds its one entry, at the site of the code that runs the step.
     const int failed = [&]() noexcept -> int {
-        if (runLevel(st.loadSite, [&]() noexcept { return takeNamespace(module, definition); }) <
-            0) {
+        if (runLevel(loadSite, [&]() noexcept { return takeNamespace(module, definition); }) < 0) {
             return -1;
         }
         if (runLevel(site, definition.makeConstants) < 0) return -1;
-        if (runLevel(st.classImportSite, importClasses) < 0) return -1;
-        prepareClassAttributes(definition.classAttributes);
+        if (runLevel(classImportSite, importClasses) < 0) return -1;
+        prepareFastPaths(definition.classAttributes.rows, definition.classAttributes.count);
         if (runLevel(site, definition.loadStatements) < 0) return -1;
-        return runLevel(st.loadSite, [&]() noexcept { return bindLateFunctions(definition); });
+        return runLevel(loadSite, [&]() noexcept { return bindLateFunctions(definition); });
     }();
     if (failed == 0) return;
     forgetModule(module);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "velmora/runtime/function.h"
 #include "velmora/runtime/names.h"
 #include "velmora/runtime/traceback.h"
 
@@ -24,36 +25,30 @@ struct Table {
     const Row* end() const noexcept { return rows + count; }
 };
 
-// A module function that the load binds to a module global once the module's
-// own load statements have run.
-struct LateFunction {
-    PyMethodDef* method;
-    PyObject* const* name;
-};
-
 // What a module gives the load sequence, filled by name in its
 // initialisation entry.
 struct ModuleDefinition {
-    const char* shortName = nullptr;  // "database"
     const char* docstring = nullptr;
-    PyMethodDef* methods = nullptr;  // the table that module creation registers
+    // Its functions (function.h). Module creation registers those of the
+    // binding `created`; the others are bound after the load statements, in
+    // order, with the module's short name as their module; then the global
+    // __test__ is set to a new dict.
+    Table<ModuleFunction> functions;
     Table<ConstantString> strings;
     // Prepared once the classes are bound. What cannot be prepared is looked
     // up at each use.
     Table<PreparedAttribute> classAttributes;
-    // "init database" in the module's source file, where the failures of the
-    // module's own steps below show. The failures of the runtime's own steps
-    // show the same function and file, citing the runtime's source; those of
-    // the class imports show the pattern tree declarations as their file.
-    const TracebackSite* site = nullptr;
+    // "init database" in the module's source file (a site without a
+    // function; its module is the module's short name, "database"), where the failures of the
+    // module's own steps below show. The failures of the runtime's own steps show the same function
+    // and file, citing the runtime's source; those of the class imports show the pattern tree
+    // declarations as their file.
+    TracebackSite site = {};
     // The prepared constants, made after the strings. 0, or -1.
     int (*makeConstants)() noexcept = nullptr;
     // The module's own load statements, run after the class imports. 0, or
     // -1.
     int (*loadStatements)() noexcept = nullptr;
-    // Bound after the load statements, in order, with the module's short
-    // name as their module; then the global __test__ is set to a new dict.
-    Table<LateFunction> functions;
 };
 
 // Runs the whole load for the initialisation entry. On failure the exception

@@ -26,8 +26,7 @@
 
 #include <cstddef>
 
-#include "velmora/runtime/calls.h"
-#include "velmora/runtime/state.h"
+#include "velmora/runtime/fastpaths.h"
 
 namespace velmora::runtime {
 
@@ -37,12 +36,6 @@ struct ConstantString {
     PyObject** slot;
     const char* text;
     bool identifier;
-};
-
-// One class attribute to prepare once the class in `type` is bound.
-struct PreparedAttribute {
-    ClassAttribute* attribute;
-    PyTypeObject* RuntimeState::*type;
 };
 
 }  // namespace velmora::runtime

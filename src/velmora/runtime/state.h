@@ -3,7 +3,9 @@
 // The runtime is a static library linked into each extension module, so each
 // module has its own copy of this state. It is one plain struct of raw
 // pointers without a destructor: nothing of it is released, because C++
-// static destructors would run after the interpreter is gone.
+// static destructors would run after the interpreter is gone. The caches of
+// the fast paths (fastpaths.h) and of the traceback entries (traceback.cpp)
+// are kept apart, by the code that uses them.
 //
 // Loading again. A failed load lets go of its module and keeps everything
 // else it made: the strings and prepared constants, the builtins module, the
@@ -19,16 +21,8 @@
 #include <Python.h>
 
 #include "velmora/pattern_tree/pattern_tree.h"
-#include "velmora/runtime/traceback.h"
 
 namespace velmora::runtime {
-
-// The code object of one failure site, made at its first failure.
-struct CodeCacheEntry {
-    const TracebackSite* site;
-    int line;
-    PyObject* code;
-};
 
 struct RuntimeState {
     PyObject* module = nullptr;      // owned; null before creation and after a failed load
@@ -43,40 +37,15 @@ struct RuntimeState {
     PyObject* testName = nullptr;    // "__test__"
     PyObject* shortName = nullptr;   // "database": the module of the functions it binds
 
-    // The failures of the load steps that the runtime runs itself report these
-    // sites: the module's "init" function in its source file, or, for the
-    // class imports, in the pattern tree declarations.
-    TracebackSite loadSite = {};
-    TracebackSite classImportSite = {};
-
-    // The type of built-in method descriptors, which the API does not name.
-    PyTypeObject* methodDescriptorType = nullptr;
-    // The lookup of a dictionary that has only ever held exact byte-string
-    // keys, taken from a new dictionary (the interpreter gives a dictionary
-    // another lookup once any other key goes in). A search with it compares
-    // keys by identity and by bytes only: it runs no Python code.
-    decltype(PyDictObject::ma_lookup) stringKeysLookup = nullptr;
-
     PyTypeObject* patternTreeType = nullptr;
     PyTypeObject* gatherResultType = nullptr;
     PyTypeObject* matchResultType = nullptr;
     pattern_tree::PatternTreeMethods* patternTreeMethods = nullptr;
-    // The bound PatternTree class when its instances compare with None by
-    // the interpreter's default comparison and it is not a heap type, whose
-    // slots stay what they are: the comparison is settled by the class alone.
-    PyTypeObject* plainComparingClass = nullptr;
 
-    // Where the running level failed: set by the failing statement, taken by
-    // the level's runner for the level's entry (traceback.h), 0 in between.
-    // Python code that runs after the failing statement, while the failed
-    // call releases its objects, and that itself fails in this module takes
-    // the line for its own entry, and the failed call's entry shows line 0:
-    // a line can be wrong then, but no entry is missing or doubled.
-    int failedLine = 0;
-
-    static constexpr int kCodeCacheSize = 128;
-    CodeCacheEntry codes[kCodeCacheSize] = {};
-    int codeCount = 0;
+    // The module's functions that module creation registers: copies of their
+    // method table rows, ended by an empty row (function.h).
+    static constexpr int kMaxCreatedFunctions = 4;
+    PyMethodDef createdFunctions[kMaxCreatedFunctions + 1] = {};
 };
 
 // Each module links its own copy (hidden visibility keeps them apart).

@@ -2,6 +2,8 @@
 
 #include <frameobject.h>
 
+#include <cstring>
+
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
 
@@ -9,39 +11,110 @@ namespace velmora::runtime {
 
 namespace {
 
+// The code object of one site and line, made at its first failure.
+struct CodeCacheEntry {
+    TracebackSite site;
+    int line;
+    PyObject* code;  // owned for the life of the process
+};
+
+// A recorded line, waiting for the runner of its level.
+struct PendingLine {
+    PyThreadState* thread;
+    LevelMark order;  // the place of the record among all records
+    int line;
+};
+
+// What only the traceback entries use; all of it changes under the
+// interpreter lock and runs no Python code while it does.
+struct TracebackState {
+    static constexpr int kCodeCacheSize = 128;
+    CodeCacheEntry codes[kCodeCacheSize] = {};
+    int codeCount = 0;
+
+    // The number of lines recorded so far: the order of the last record.
+    LevelMark recorded = 0;
+    // The records of the levels that failed and whose runners have not
+    // taken their line yet, oldest first: a few at a time (a level that
+    // failed in each thread, and levels whose failure Python code starts
+    // while an outer one unwinds).
+    PendingLine* pending = nullptr;  // from PyMem_Realloc, kept for the process
+    int pendingCount = 0;
+    int pendingCapacity = 0;
+};
+
+TracebackState g_traceback;
+
+bool sameSite(const TracebackSite& a, const TracebackSite& b) noexcept {
+    return a.module == b.module && a.function == b.function && a.file == b.file &&
+           a.implementation == b.implementation;
+}
+
 // Borrowed from the cache, or a new reference in `uncached` when the cache is
 // full. Returns null with an exception set when no code object can be made.
 PyObject* codeFor(const TracebackSite& site, int line, Ref& uncached) noexcept {
-    RuntimeState& st = state();
-    for (int i = 0; i < st.codeCount; ++i) {
-        if (st.codes[i].site == &site && st.codes[i].line == line) return st.codes[i].code;
+    TracebackState& tb = g_traceback;
+    for (int i = 0; i < tb.codeCount; ++i) {
+        if (tb.codes[i].line == line && sameSite(tb.codes[i].site, site)) return tb.codes[i].code;
     }
-    Ref name =
-        Ref::steal(PyString_FromFormat("%s (%s:%d)", site.function, site.implementation, line));
+    Ref name = Ref::steal(
+        site.function != nullptr
+            ? PyString_FromFormat("%s.%s (%s:%d)", site.module, site.function, site.implementation,
+                                  line)
+            : PyString_FromFormat("init %s (%s:%d)", site.module, site.implementation, line));
     if (!name) return nullptr;
     Ref code = Ref::steal(reinterpret_cast<PyObject*>(
         PyCode_NewEmpty(site.file, PyString_AS_STRING(name.get()), line)));
     if (!code) return nullptr;
-    if (st.codeCount < RuntimeState::kCodeCacheSize) {
-        st.codes[st.codeCount++] = {&site, line, code.get()};
+    if (tb.codeCount < TracebackState::kCodeCacheSize) {
+        tb.codes[tb.codeCount++] = {site, line, code.get()};
         return code.release();  // the cache keeps it for the life of the process
     }
     uncached = std::move(code);
     return uncached.get();
 }
 
+// Room for one more record; false when there is none to be had, and the
+// record is then left out (its entry shows line 0).
+bool roomForRecord() noexcept {
+    TracebackState& tb = g_traceback;
+    if (tb.pendingCount < tb.pendingCapacity) return true;
+    const int capacity = tb.pendingCapacity == 0 ? 8 : tb.pendingCapacity * 2;
+    void* grown =
+        PyMem_Realloc(tb.pending, static_cast<std::size_t>(capacity) * sizeof(PendingLine));
+    if (grown == nullptr) return false;
+    tb.pending = static_cast<PendingLine*>(grown);
+    tb.pendingCapacity = capacity;
+    return true;
+}
+
 }  // namespace
 
+LevelMark levelMark() noexcept { return g_traceback.recorded; }
+
 Failed failedAt(int line) noexcept {
-    RuntimeState& st = state();
-    if (st.failedLine == 0) st.failedLine = line;
+    TracebackState& tb = g_traceback;
+    const LevelMark order = ++tb.recorded;
+    if (roomForRecord()) tb.pending[tb.pendingCount++] = {PyThreadState_GET(), order, line};
     return {};
 }
 
-int takeFailedLine() noexcept {
-    RuntimeState& st = state();
-    const int line = st.failedLine;
-    st.failedLine = 0;
+int takeFailedLine(LevelMark mark) noexcept {
+    TracebackState& tb = g_traceback;
+    PyThreadState* thread = PyThreadState_GET();
+    int line = 0;
+    bool found = false;
+    int kept = 0;
+    for (int i = 0; i < tb.pendingCount; ++i) {
+        const PendingLine& record = tb.pending[i];
+        if (record.thread == thread && record.order > mark) {
+            if (!found) line = record.line;
+            found = true;
+            continue;
+        }
+        tb.pending[kept++] = record;
+    }
+    tb.pendingCount = kept;
     return line;
 }
 

@@ -10,25 +10,36 @@
 //     if (!children) return failedAt(__LINE__);
 //
 // A statement that passes on the failure of a helper, or of one step of a
-// walk, may record its own line too: the first line recorded is the one the
-// entry shows. The line waits in the module's runtime state until the runner
-// takes it (state.h says when it can be the wrong one), so nothing is passed
-// along, and the success path records nothing and pays nothing.
+// walk, may record its own line too: the first line that the level records
+// is the one its entry shows.
+//
+// Whose line it is. Between the failing statement and the runner, the level
+// releases what it holds, and that can run Python code (a __del__) which
+// calls a module function that fails too, in this thread or, once that code
+// gives up the interpreter lock, in another. A recorded line therefore
+// belongs to the thread and to the level that recorded it: each record
+// carries its thread and its place in the order of all records, and a runner
+// takes only the records of its own thread made since the level began
+// (levelMark). The success path records nothing; a runner only reads the
+// mark before its body runs.
 #pragma once
 
 #include <Python.h>
+
+#include <cstdint>
 
 #include "velmora/runtime/ref.h"
 
 namespace velmora::runtime {
 
-// Where a traceback entry points: the qualified function name ("init
-// database", "parser.transform"), the file name the entry shows and the
-// implementation source that the entry's name cites.
+// Where a traceback entry points: the entry is named "<module>.<function>",
+// or "init <module>" for the load (function null), followed by the
+// implementation source and line; it carries the file name `file`.
 struct TracebackSite {
-    const char* function;
-    const char* file;
-    const char* implementation;
+    const char* module;          // "parser"
+    const char* function;        // "_testMatch", or null
+    const char* file;            // "parser.cpp"
+    const char* implementation;  // "src/velmora/parser/parser.cpp"
 };
 
 // Marks a function that only failure paths call: where the compiler knows
@@ -40,11 +51,10 @@ struct TracebackSite {
 #define VELMORA_FAILURE_PATH
 #endif
 
-// Appends one entry to the traceback of the pending exception: a frame whose
-// code object is named "<function> (<implementation>:<line>)" and carries the
-// site's file name. The code object is made at the first failure of a site
-// and line and kept. When it, the module dictionary or the frame cannot be
-// had, no entry is added and nothing else is reported.
+// Appends one entry to the traceback of the pending exception, at `line` of
+// the site. The code object of a site and line is made at its first failure
+// and kept. When it, the module dictionary or the frame cannot be had, no
+// entry is added and nothing else is reported.
 VELMORA_FAILURE_PATH void addTraceback(const TracebackSite& site, int line) noexcept;
 
 // The failure result of the function that returns it: -1, or a null Ref.
@@ -53,30 +63,37 @@ struct Failed {
     operator Ref() const noexcept { return {}; }
 };
 
-// Records `line` as where the running level failed, unless a line is
-// recorded already, and gives the failure result.
+// Records `line` as where the running level of the calling thread failed,
+// and gives the failure result.
 VELMORA_FAILURE_PATH [[nodiscard]] Failed failedAt(int line) noexcept;
 
-// Takes the recorded line (0 when none was), leaving none recorded.
-VELMORA_FAILURE_PATH int takeFailedLine() noexcept;
+// Where a level begins in the order of recorded lines.
+using LevelMark = std::uint64_t;
+[[nodiscard]] LevelMark levelMark() noexcept;
+
+// The first line that the calling thread recorded since `mark` (0 when it
+// recorded none), and forgets every line it recorded since then.
+VELMORA_FAILURE_PATH int takeFailedLine(LevelMark mark) noexcept;
 
 [[nodiscard]] inline bool isFailure(int result) noexcept { return result < 0; }
 [[nodiscard]] inline bool isFailure(const Ref& result) noexcept { return !result; }
 
 // Runs `body()` as one level reported at `site`: when it fails (-1 or a null
-// Ref), the level's one traceback entry is added at the recorded line.
+// Ref), the level's one traceback entry is added at the line it recorded.
 template <typename Body>
 [[nodiscard]] auto runLevel(const TracebackSite& site, Body&& body) noexcept {
+    const LevelMark mark = levelMark();
     auto result = body();
-    if (isFailure(result)) addTraceback(site, takeFailedLine());
+    if (isFailure(result)) addTraceback(site, takeFailedLine(mark));
     return result;
 }
 
 // The same for a level whose body is the function `Body(args...)`.
 template <auto Body, typename... Args>
 [[nodiscard]] auto runLevel(const TracebackSite& site, Args... args) noexcept {
+    const LevelMark mark = levelMark();
     auto result = Body(args...);
-    if (isFailure(result)) addTraceback(site, takeFailedLine());
+    if (isFailure(result)) addTraceback(site, takeFailedLine(mark));
     return result;
 }
 

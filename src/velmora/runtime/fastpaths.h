@@ -1,0 +1,343 @@
+// The runtime's fast paths, in one place: where the modules skip part of the
+// interpreter's generic path because the objects at hand tell what that part
+// would give. Each is exact: no Python program can tell it from the generic
+// path, subclasses, instance attributes, changed classes, replaced globals,
+// tracers and the recursion limit included. The guards are below; the
+// operations that take a fast path live with their subjects and call its
+// guard. Each test named here fails without the guard.
+//
+// fast path                what it skips                    guard                  pinned by
+// ------------------------ -------------------------------- ----------------------
+// ----------------------------------- plain binding            matching keywords to parameters
+// isPlainCall            test_database BindingTest
+//   (binding.h) test_keyword_dict_cleared_during_the_call
+// own function             argument tuple, call protocol,   isOwnFunction          test_parser
+// TransformTest
+//   (function.h)           result object of a module global test_test_match_is_late_bound_and_
+//                          that still holds our function transform_node_early_bound
+// namespace search         the generic dictionary search    searchWithoutCode      test_parser
+// TransformTest
+//   (globals.cpp)          of a module global test_namespace_with_a_key_that_runs_code
+// prepared method          attribute lookup and bound       preparedMethod         test_parser
+// TransformTest
+//   (attributes.h)         method of a method of a bound    (isPreparedFor,
+//   test_instance_attributes_come_before_methods,
+//                          class                            lacksEntry)              TestMatchTest
+//                          test_instance_dictionary_
+//                                                                                    searched_as_the_interpreter_searches_it
+// method without binding   the bound method of a built-in   plainMethod            test_parser
+// TestMatchTest
+//   (attributes.cpp)       method found by generic lookup   (attributes.cpp)
+//   test_instance_dictionary_replaced_during_
+//                                                                                    the_method_lookup
+// get-set access           attribute lookup or assignment   isPreparedFor, and     test_prepared
+// ChangedClassTest
+//   (attributes.h)         of a get-set descriptor of a     generic tp_setattro
+//   test_class_changed_by_c_code,
+//                          bound class                      for stores
+//                          test_heap_class_given_its_old_tag_back
+// attribute slot           PyObject_GetAttr's name checks   readsThroughSlot       test_parser
+// TestMatchTest
+//   (attributes.h)         for an interned name test_match_results_of_a_subclass
+// class call               type_call's dispatch             callsSlotsDirectly     test_prepared
+// ChangedClassTest
+//   (construct.cpp) test_heap_class
+// None comparison          the rich comparison with None    comparesWithNoneBy-    test_parser
+// TransformTest test_comparison_
+//   (truth.h)                                               Identity
+//   with_none_at_the_recursion_limit,
+//                                                                                    test_prepared
+//                                                                                    test_heap_class_given_a_
+//                                                                                    comparison_after_the_load
+// text comparison          decoding and rich comparison of  textEquality           test_database
+// ComparisonTest (all)
+//   (truth.h)              exact byte and unicode strings
+// sequence walk            the iterator of an exact list    walksByIndex           test_database
+// ConvertExpressionsTest
+//   (iteration.h)          or tuple test_list_changed_during_the_walk
+// old-style method         bound method and argument        functionOfInstance     test_database
+// UnescapeTest (all)
+//   (oldstyle.cpp)         tuples of htmlParser.unescape
+//
+// The recursion levels that a skipped call or comparison would have entered
+// are still entered (recursion.h), so each fast path fails at the recursion
+// limit where the generic path fails.
+#pragma once
+
+#include <Python.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "velmora/runtime/state.h"
+
+namespace velmora::runtime {
+
+// What the fast paths read, found once by the load (prepareFastPaths).
+struct FastPaths {
+    // The type of built-in method descriptors, which the API does not name.
+    PyTypeObject* methodDescriptorType = nullptr;
+    // The lookup of a dictionary that has only ever held exact byte-string
+    // keys, taken from a new dictionary (the interpreter gives a dictionary
+    // another lookup once any other key goes in). A search with it compares
+    // keys by identity and by bytes only: it runs no Python code.
+    decltype(PyDictObject::ma_lookup) stringKeysLookup = nullptr;
+    // The bound PatternTree class when its instances compare with None by
+    // the interpreter's default comparison and it is not a heap type, whose
+    // slots stay what they are: the comparison is settled by the class alone.
+    PyTypeObject* plainComparingClass = nullptr;
+};
+
+// Each module links its own copy (hidden visibility keeps them apart).
+extern FastPaths g_fastPaths;
+
+struct ClassAttribute;
+
+// One class attribute to prepare once the class in `type` is bound.
+struct PreparedAttribute {
+    ClassAttribute* attribute;
+    PyTypeObject* RuntimeState::*type;
+};
+
+// The load step that fills the fast paths' caches and prepares the class
+// attributes `attributes[0, count)`, once the classes are bound; what it
+// cannot find or prepare leaves its fast path unused. What a later load
+// finds again stays what it was; the classes are taken anew.
+void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) noexcept;
+
+// ---------------------------------------------------------------------------
+// Calls and globals
+
+// A call with no keywords and one positional argument per parameter: every
+// value is the argument at its position, as any binding would find.
+[[nodiscard]] inline bool isPlainCall(PyObject* args, PyObject* kwds, int parameters) noexcept {
+    return kwds == nullptr && PyTuple_GET_SIZE(args) == parameters;
+}
+
+// True when `function` is the built-in function made from `method` with no
+// bound object: a module global that still holds one of our own functions,
+// which its caller may then run directly.
+[[nodiscard]] inline bool isOwnFunction(PyObject* function, const PyMethodDef* method) noexcept {
+    return PyCFunction_Check(function) &&
+           reinterpret_cast<PyCFunctionObject*>(function)->m_ml == method &&
+           reinterpret_cast<PyCFunctionObject*>(function)->m_self == nullptr;
+}
+
+// Searches the dictionary `dictionary` for the interned name `name` when
+// that runs no Python code: it is empty, or it is an exact dictionary that
+// has only ever held exact byte-string keys, whose search compares keys by
+// identity and bytes. True, with the entry's value (borrowed) or null in
+// `value`; false when the search could run Python code, which the caller
+// then makes the long way, holding the dictionary.
+[[nodiscard]] inline bool searchWithoutCode(PyObject* dictionary, PyObject* name,
+                                            PyObject*& value) noexcept {
+    value = nullptr;
+    if (!PyDict_Check(dictionary)) return false;
+    auto* table = reinterpret_cast<PyDictObject*>(dictionary);
+    if (table->ma_used == 0) return true;
+    if (!PyDict_CheckExact(dictionary) || table->ma_lookup != g_fastPaths.stringKeysLookup) {
+        return false;
+    }
+    const long hash = reinterpret_cast<PyStringObject*>(name)->ob_shash;
+    if (hash == -1) return false;
+    value = table->ma_lookup(table, name, hash)->me_value;
+    return true;
+}
+
+// True when the instance dictionary `dictionary` (null when there is none)
+// has no entry for the interned name `name`, found without running Python
+// code; false when it has the entry or finding out could run Python code.
+[[nodiscard]] inline bool lacksEntry(PyObject* dictionary, PyObject* name) noexcept {
+    if (dictionary == nullptr) return true;
+    PyObject* value;
+    return searchWithoutCode(dictionary, name, value) && value == nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Attributes of the bound classes
+
+// An attribute of a bound class, looked up once after loading: the
+// descriptor that a lookup on the class found, and the class's version tag
+// then, for a class whose attribute lookup is the generic one.
+//
+// What guards it. The interpreter takes a class's version tag away whenever
+// the class or one of its bases changes, and gives it a new one at its next
+// lookup. A class that is not a heap type cannot be changed from Python: its
+// dictionary, its bases and its slots are out of reach there, so the
+// descriptor can change only by C code that changes the class, which must
+// tell the interpreter (PyType_Modified), taking the tag away. For such a
+// class the version tag check is all that guards the prepared attribute:
+// while the tag is valid and the one of the preparation, the descriptor is
+// what a lookup finds. That holds unless the type cache was cleared
+// (PyType_ClearCache, which sys._clear_type_cache() calls) between a change
+// by C code and the class's next tag: clearing starts the numbering again, so
+// a tag is not unique for ever, and the class may get its old tag back. Python
+// code can change a heap type, and clear the cache too, so a heap type keeps
+// a stronger guard: at each use, the class's attribute lookup must still be
+// the generic one and a lookup must still find the prepared descriptor (the
+// lookup is the interpreter's cached one; the descriptor is held, so its
+// address cannot be another object's).
+struct ClassAttribute {
+    PyObject* const* name;  // the interned name
+    PyTypeObject* type;
+    unsigned int version;
+    bool heapType;
+    PyObject* descriptor;  // owned for the life of the process
+    // What the descriptor is, when it is one of these: a built-in method, or
+    // a get-set descriptor (a data descriptor) with a getter.
+    PyMethodDef* method;
+    PyGetSetDef* getset;
+    // The calling convention of the method (-1 when there is none) and
+    // where the class's instances keep their dictionary, which stay what
+    // they are for the life of the class.
+    int methodFlags;
+    Py_ssize_t dictOffset;
+};
+
+// An attribute that nothing has prepared yet.
+[[nodiscard]] constexpr ClassAttribute classAttribute(PyObject* const* name) noexcept {
+    return {name, nullptr, 0, false, nullptr, nullptr, nullptr, -1, 0};
+}
+
+// What a descriptor found on `type` is, when it is one of the two that the
+// fast paths call straight away: the built-in method of a method descriptor,
+// or the get-set definition of a get-set descriptor with a getter; else null.
+[[nodiscard]] PyMethodDef* builtinMethodOf(PyObject* descriptor, PyTypeObject* type) noexcept;
+[[nodiscard]] PyGetSetDef* getterOf(PyObject* descriptor, PyTypeObject* type) noexcept;
+
+// Fills `attribute` for `type` when the class takes part in the
+// interpreter's attribute cache; otherwise it stays unprepared.
+void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexcept;
+
+// The stronger guard of a heap type (see ClassAttribute).
+[[nodiscard]] bool heapTypeUnchanged(PyTypeObject* type, const ClassAttribute& attribute) noexcept;
+
+// True while `attribute` was prepared for exactly the type of `object` and
+// that type has not changed since, as far as its guard tells.
+[[nodiscard]] inline bool isPreparedFor(PyObject* object,
+                                        const ClassAttribute& attribute) noexcept {
+    PyTypeObject* type = Py_TYPE(object);
+    if (type != attribute.type || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) ||
+        type->tp_version_tag != attribute.version) {
+        return false;
+    }
+    return !attribute.heapType || heapTypeUnchanged(type, attribute);
+}
+
+// The prepared built-in method for self.name when nothing can shadow it: the
+// object's instance dictionary, if it has one, has no entry of that name.
+// Null sends the call the long way.
+[[nodiscard]] inline PyMethodDef* preparedMethod(PyObject* self, const ClassAttribute& attribute,
+                                                 int flags) noexcept {
+    if (attribute.methodFlags != flags || !isPreparedFor(self, attribute)) return nullptr;
+    const Py_ssize_t offset = attribute.dictOffset;
+    if (offset < 0) return nullptr;
+    if (offset > 0 &&
+        !lacksEntry(*reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset),
+                    *attribute.name)) {
+        return nullptr;
+    }
+    return attribute.method;
+}
+
+// The getter of the prepared get-set descriptor of `object`'s class, a data
+// descriptor that comes before any instance attribute, or null.
+[[nodiscard]] inline PyGetSetDef* preparedGetter(PyObject* object,
+                                                 const ClassAttribute& attribute) noexcept {
+    return attribute.getset != nullptr && isPreparedFor(object, attribute) ? attribute.getset
+                                                                           : nullptr;
+}
+
+// The same for a store: the descriptor has a setter and the class's
+// attribute assignment is the generic one, which gives it the value.
+[[nodiscard]] inline PyGetSetDef* preparedSetter(PyObject* object,
+                                                 const ClassAttribute& attribute) noexcept {
+    PyGetSetDef* getset = preparedGetter(object, attribute);
+    return getset != nullptr && getset->set != nullptr &&
+                   Py_TYPE(object)->tp_setattro == PyObject_GenericSetAttr
+               ? getset
+               : nullptr;
+}
+
+// getattr(object, name) for an interned byte-string name is the call of the
+// class's tp_getattro, when it has one: all that PyObject_GetAttr does then.
+[[nodiscard]] inline getattrofunc readsThroughSlot(PyObject* object) noexcept {
+    return Py_TYPE(object)->tp_getattro;
+}
+
+// ---------------------------------------------------------------------------
+// Classes
+
+// A call of the class `type` that type_call runs as tp_new, then tp_init:
+// its metaclass is exactly `type`, and it makes instances.
+[[nodiscard]] inline bool callsSlotsDirectly(PyTypeObject* type) noexcept {
+    return Py_TYPE(type) == &PyType_Type && type != &PyType_Type && type->tp_new != nullptr;
+}
+
+// The old-style instance method that the lookup of `name` on `object` binds:
+// the Python function found on its class (nothing of that name in the
+// instance dictionary; the class, then its bases, each searched without
+// running Python code); null when the lookup would give anything else or
+// could run Python code. Names that begin with two underscores are the
+// lookup's own business.
+[[nodiscard]] PyObject* functionOfInstance(PyObject* object, PyObject* name) noexcept;
+
+// ---------------------------------------------------------------------------
+// Comparisons and walks
+
+// True when `object == None` is settled by the interpreter's default
+// comparison: the type has no rich or three-way comparison of its own, no
+// coercion, and is no old-style instance.
+[[nodiscard]] inline bool comparesByDefault(PyTypeObject* type) noexcept {
+    if (PyType_HasFeature(type, Py_TPFLAGS_HAVE_RICHCOMPARE) && type->tp_richcompare != nullptr) {
+        return false;
+    }
+    if (type->tp_compare != nullptr || type == &PyInstance_Type) return false;
+    const PyNumberMethods* number = type->tp_as_number;
+    return number == nullptr || number->nb_coerce == nullptr;
+}
+
+// True when `object op None` compares by identity: it is None, or an
+// instance of the plain comparing class, or of a type that compares by
+// default.
+[[nodiscard]] inline bool comparesWithNoneByIdentity(PyObject* object) noexcept {
+    PyTypeObject* type = Py_TYPE(object);
+    return object == Py_None || type == g_fastPaths.plainComparingClass || comparesByDefault(type);
+}
+
+// Whether `a == b` holds for an exact unicode or byte string `a` and an exact
+// byte string `b`, as the interpreter's comparison settles it without running
+// any code of a class or a codec: 1 or 0, or -1 when it is not settled here.
+// Two byte strings compare by length and bytes. A unicode string and a byte
+// string of ASCII characters compare by length and code units while the
+// default encoding is ASCII, which is what decoding the byte string first
+// would give; a byte string with other bytes could fail to decode, which the
+// interpreter reports with a warning, so it is not settled here.
+[[nodiscard]] inline int textEquality(PyObject* a, PyObject* b) noexcept {
+    if (!PyString_CheckExact(b)) return -1;
+    const Py_ssize_t size = PyString_GET_SIZE(b);
+    const char* bytes = PyString_AS_STRING(b);
+    if (PyString_CheckExact(a)) {
+        return PyString_GET_SIZE(a) == size && std::memcmp(PyString_AS_STRING(a), bytes, size) == 0;
+    }
+    if (!PyUnicode_CheckExact(a)) return -1;
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return -1;
+    }
+    const char* encoding = PyUnicode_GetDefaultEncoding();
+    if (encoding[0] != 'a' || std::strcmp(encoding, "ascii") != 0) return -1;
+    if (PyUnicode_GET_SIZE(a) != size) return 0;
+    const Py_UNICODE* units = PyUnicode_AS_UNICODE(a);
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        if (units[i] != static_cast<Py_UNICODE>(bytes[i])) return 0;
+    }
+    return 1;
+}
+
+// An exact list or tuple, walked by index with its length read at each step,
+// as its iterator walks it.
+[[nodiscard]] inline bool walksByIndex(PyObject* iterable) noexcept {
+    return PyList_CheckExact(iterable) || PyTuple_CheckExact(iterable);
+}
+
+}  // namespace velmora::runtime
