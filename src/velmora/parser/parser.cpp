@@ -188,11 +188,128 @@ int checkGathered(PyObject* gathered) noexcept {
     return 0;
 }
 
+// What the pattern's children gather of the run that begins at a node: the
+// nodes that become the variable node's children, and the nodes that the
+// match consumes.
+struct Run {
+    Ref gathered;
+    Ref consumed;
+};
+
+// Every pattern child gathers its part of the run before anything changes.
+// 0, or -1.
+int gatherRun(PyObject* start, pt::PatternTreeObject* pattern, Run& run) noexcept {
+    run.gathered = Ref::steal(PyList_New(0));
+    if (!run.gathered) return failedAt(__LINE__);
+    run.consumed = Ref::steal(PyList_New(0));
+    if (!run.consumed) return failedAt(__LINE__);
+    pt::PatternTreeMethods* methods = methodsOf(pattern);
+    if (methods == nullptr) return failedAt(__LINE__);
+    Ref children = Ref::steal(methods->getChildren(pattern, 0));
+    if (!children) return failedAt(__LINE__);
+    if (children.get() == Py_None) {
+        PyErr_SetString(PyExc_TypeError, "'NoneType' object is not iterable");
+        return failedAt(__LINE__);
+    }
+    if (!PyList_CheckExact(children.get())) {
+        PyErr_Format(PyExc_TypeError, "Expected list, got %.200s",
+                     Py_TYPE(children.get())->tp_name);
+        return failedAt(__LINE__);
+    }
+    PyTypeObject* resultType = state().gatherResultType;
+    Ref current = Ref::borrow(start);
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(children.get()); ++i) {
+        Ref child = Ref::borrow(PyList_GET_ITEM(children.get(), i));
+        Ref result = runtime::callMethod1(child.get(), g_attributes.gather, current.get());
+        if (!result) return failedAt(__LINE__);
+        // None would leave no words to read: it is refused like any other
+        // object that is not a GatherResult.
+        if (convertTest(result.get(), resultType) < 0) return failedAt(__LINE__);
+        auto* words = reinterpret_cast<pt::GatherResultObject*>(result.get());
+        Ref nodes = Ref::borrow(pt::wordOrNone(words->gatheredNodes));
+        if (runtime::listExtend(run.gathered.get(), nodes.get()) < 0) return failedAt(__LINE__);
+        nodes = Ref::borrow(pt::wordOrNone(words->consumedNodes));
+        if (runtime::listExtend(run.consumed.get(), nodes.get()) < 0) return failedAt(__LINE__);
+        current = Ref::borrow(pt::wordOrNone(words->nextNode));
+    }
+    return 0;
+}
+
+// The variable node that conveys the pattern, its words written in place,
+// or null.
+Ref makeVariable(pt::PatternTreeObject* pattern) noexcept {
+    PyTypeObject* type = state().patternTreeType;
+    Ref value = Ref::borrow(pt::wordOrNone(pattern->nodeValue));
+    Ref args = Ref::steal(PyTuple_Pack(1, value.get()));
+    if (!args) return failedAt(__LINE__);
+    Ref variable = runtime::construct(type, args.get());
+    if (!variable) return failedAt(__LINE__);
+    if (convertTest(variable.get(), type) < 0) return failedAt(__LINE__);
+    auto* node = reinterpret_cast<pt::PatternTreeObject*>(variable.get());
+    node->nodeType = 0;
+    pt::storeWord(node->conveyedFirst, pt::wordOrNone(pattern->conveyedFirst));
+    pt::storeWord(node->conveyedSecond, pt::wordOrNone(pattern->conveyedSecond));
+    pt::storeWord(node->extraData, Py_None);
+    Ref childList = Ref::steal(PyList_New(0));
+    if (!childList) return failedAt(__LINE__);
+    pt::storeWord(node->childList, childList.get());
+    return variable;
+}
+
+// The variable node takes the place of start, the gathered nodes become its
+// children, and only then are the consumed nodes disconnected. 0, or -1.
+int splice(pt::PatternTreeObject* start, PyObject* variableObject, const Run& run) noexcept {
+    PyTypeObject* type = state().patternTreeType;
+    PyObject* gathered = run.gathered.get();
+    if (checkGathered(gathered) < 0) return failedAt(__LINE__);
+
+    // The parent is read once and held, so its __ne__ cannot free the object
+    // that replaceChild is then called on.
+    auto* startObject = reinterpret_cast<PyObject*>(start);
+    Ref parent = Ref::borrow(pt::wordOrNone(start->parentNode));
+    const int hasParent = compareWithNone(parent.get(), Py_NE);
+    if (hasParent < 0) return failedAt(__LINE__);
+    if (hasParent) {
+        if (convertTest(parent.get(), type) < 0) return failedAt(__LINE__);
+        auto* parentNode = reinterpret_cast<pt::PatternTreeObject*>(parent.get());
+        pt::PatternTreeMethods* methods = methodsOf(parentNode);
+        if (methods == nullptr) return failedAt(__LINE__);
+        Ref replaced =
+            Ref::steal(methods->replaceChild(parentNode, variableObject, startObject, 0));
+        if (!replaced) return failedAt(__LINE__);
+    }
+
+    // start is detached whether or not it was replaced.
+    pt::PatternTreeMethods* startMethods = methodsOf(start);
+    if (startMethods == nullptr) return failedAt(__LINE__);
+    Ref detached = Ref::steal(startMethods->detach(start, 0));
+    if (!detached) return failedAt(__LINE__);
+
+    auto* variable = reinterpret_cast<pt::PatternTreeObject*>(variableObject);
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(gathered); ++i) {
+        Ref item = Ref::borrow(PyList_GET_ITEM(gathered, i));
+        if (item.get() != Py_None && convertTest(item.get(), type) < 0) {
+            return failedAt(__LINE__);
+        }
+        pt::PatternTreeMethods* methods = methodsOf(variable);
+        if (methods == nullptr) return failedAt(__LINE__);
+        Ref added = Ref::steal(methods->addChild(variable, item.get(), 0));
+        if (!added) return failedAt(__LINE__);
+    }
+
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(run.consumed.get()); ++i) {
+        Ref item = Ref::borrow(PyList_GET_ITEM(run.consumed.get(), i));
+        Ref done = runtime::callMethod0(item.get(), g_attributes.disconnect);
+        if (!done) return failedAt(__LINE__);
+    }
+    return 0;
+}
+
 // The direct entry, a level of its own: `start` and `pattern` have passed the
-// argument test (None or a PatternTree). The variable node, or null.
+// argument test (None or a PatternTree). It gathers the run, makes the
+// variable node and splices it in. The variable node, or null.
 Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
-    const RuntimeState& st = state();
-    if (runtime::requireType(st.patternTreeType) < 0) return failedAt(__LINE__);
+    if (runtime::requireType(state().patternTreeType) < 0) return failedAt(__LINE__);
     if (refuseNone(startObject, "start") < 0 || refuseNone(patternObject, "pattern") < 0) {
         return failedAt(__LINE__);
     }
@@ -204,99 +321,11 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
     auto* start = reinterpret_cast<pt::PatternTreeObject*>(startObject);
     auto* pattern = reinterpret_cast<pt::PatternTreeObject*>(patternObject);
 
-    // Every pattern child gathers its part of the run before anything
-    // changes.
-    Ref current = Ref::borrow(startObject);
-    Ref gathered = Ref::steal(PyList_New(0));
-    if (!gathered) return failedAt(__LINE__);
-    Ref consumed = Ref::steal(PyList_New(0));
-    if (!consumed) return failedAt(__LINE__);
-    pt::PatternTreeMethods* patternMethods = methodsOf(pattern);
-    if (patternMethods == nullptr) return failedAt(__LINE__);
-    Ref children = Ref::steal(patternMethods->getChildren(pattern, 0));
-    if (!children) return failedAt(__LINE__);
-    if (children.get() == Py_None) {
-        PyErr_SetString(PyExc_TypeError, "'NoneType' object is not iterable");
-        return failedAt(__LINE__);
-    }
-    if (!PyList_CheckExact(children.get())) {
-        PyErr_Format(PyExc_TypeError, "Expected list, got %.200s",
-                     Py_TYPE(children.get())->tp_name);
-        return failedAt(__LINE__);
-    }
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(children.get()); ++i) {
-        Ref child = Ref::borrow(PyList_GET_ITEM(children.get(), i));
-        Ref result = runtime::callMethod1(child.get(), g_attributes.gather, current.get());
-        if (!result) return failedAt(__LINE__);
-        // None would leave no words to read: it is refused like any other
-        // object that is not a GatherResult.
-        if (convertTest(result.get(), st.gatherResultType) < 0) return failedAt(__LINE__);
-        auto* words = reinterpret_cast<pt::GatherResultObject*>(result.get());
-        Ref nodes = Ref::borrow(pt::wordOrNone(words->gatheredNodes));
-        if (runtime::listExtend(gathered.get(), nodes.get()) < 0) return failedAt(__LINE__);
-        nodes = Ref::borrow(pt::wordOrNone(words->consumedNodes));
-        if (runtime::listExtend(consumed.get(), nodes.get()) < 0) return failedAt(__LINE__);
-        current = Ref::borrow(pt::wordOrNone(words->nextNode));
-    }
-
-    // The variable node, its words written in place.
-    Ref value = Ref::borrow(pt::wordOrNone(pattern->nodeValue));
-    Ref args = Ref::steal(PyTuple_Pack(1, value.get()));
-    if (!args) return failedAt(__LINE__);
-    Ref variable = runtime::construct(st.patternTreeType, args.get());
+    Run run;
+    if (gatherRun(startObject, pattern, run) < 0) return failedAt(__LINE__);
+    Ref variable = makeVariable(pattern);
     if (!variable) return failedAt(__LINE__);
-    if (convertTest(variable.get(), st.patternTreeType) < 0) return failedAt(__LINE__);
-    auto* node = reinterpret_cast<pt::PatternTreeObject*>(variable.get());
-    node->nodeType = 0;
-    pt::storeWord(node->conveyedFirst, pt::wordOrNone(pattern->conveyedFirst));
-    pt::storeWord(node->conveyedSecond, pt::wordOrNone(pattern->conveyedSecond));
-    pt::storeWord(node->extraData, Py_None);
-    Ref childList = Ref::steal(PyList_New(0));
-    if (!childList) return failedAt(__LINE__);
-    pt::storeWord(node->childList, childList.get());
-
-    if (checkGathered(gathered.get()) < 0) return failedAt(__LINE__);
-
-    // The variable node takes the place of start. The parent is read once and
-    // held, so its __ne__ cannot free the object that replaceChild is then
-    // called on.
-    Ref parent = Ref::borrow(pt::wordOrNone(start->parentNode));
-    const int hasParent = compareWithNone(parent.get(), Py_NE);
-    if (hasParent < 0) return failedAt(__LINE__);
-    if (hasParent) {
-        if (convertTest(parent.get(), st.patternTreeType) < 0) return failedAt(__LINE__);
-        auto* parentNode = reinterpret_cast<pt::PatternTreeObject*>(parent.get());
-        pt::PatternTreeMethods* methods = methodsOf(parentNode);
-        if (methods == nullptr) return failedAt(__LINE__);
-        Ref replaced =
-            Ref::steal(methods->replaceChild(parentNode, variable.get(), startObject, 0));
-        if (!replaced) return failedAt(__LINE__);
-    }
-
-    // start is detached whether or not it was replaced.
-    pt::PatternTreeMethods* startMethods = methodsOf(start);
-    if (startMethods == nullptr) return failedAt(__LINE__);
-    Ref detached = Ref::steal(startMethods->detach(start, 0));
-    if (!detached) return failedAt(__LINE__);
-
-    // The gathered nodes become the variable node's children.
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(gathered.get()); ++i) {
-        Ref item = Ref::borrow(PyList_GET_ITEM(gathered.get(), i));
-        if (item.get() != Py_None && convertTest(item.get(), st.patternTreeType) < 0) {
-            return failedAt(__LINE__);
-        }
-        pt::PatternTreeMethods* methods = methodsOf(node);
-        if (methods == nullptr) return failedAt(__LINE__);
-        Ref added = Ref::steal(methods->addChild(node, item.get(), 0));
-        if (!added) return failedAt(__LINE__);
-    }
-
-    // Only then are the consumed nodes disconnected.
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(consumed.get()); ++i) {
-        Ref item = Ref::borrow(PyList_GET_ITEM(consumed.get(), i));
-        Ref done = runtime::callMethod0(item.get(), g_attributes.disconnect);
-        if (!done) return failedAt(__LINE__);
-    }
+    if (splice(start, variable.get(), run) < 0) return failedAt(__LINE__);
     return variable;
 }
 
