@@ -3,7 +3,6 @@
 
 #include <Python.h>
 
-#include <cstddef>
 #include <utility>
 
 namespace velmora::runtime {
@@ -13,7 +12,6 @@ namespace velmora::runtime {
 class Ref {
   public:
     Ref() noexcept = default;
-    Ref(std::nullptr_t) noexcept {}  // NOLINT: lets failure paths return nullptr
     [[nodiscard]] static Ref steal(PyObject* p) noexcept { return Ref(p); }
     [[nodiscard]] static Ref borrow(PyObject* p) noexcept {
         Py_XINCREF(p);
