@@ -44,6 +44,9 @@ Ref getAttr(PyObject* object, PyObject* name) noexcept {
             return Ref::steal(getset->get(object, getset->closure));
         }
     }
+    if (const getattrofunc lookup = readsThroughSlot(object)) {
+        return Ref::steal(lookup(object, name));
+    }
     return Ref::steal(PyObject_GetAttr(object, name));
 }
 

@@ -18,10 +18,15 @@ namespace velmora::runtime {
 // called straight away, as the lookup would call it.
 [[nodiscard]] Ref getAttr(PyObject* object, PyObject* name) noexcept;
 
-// getattr(object, name) through a prepared class attribute.
+// getattr(object, name) through a prepared class attribute. A class with an
+// attribute lookup of its own is asked straight away (readsThroughSlot).
 [[nodiscard]] inline Ref getAttr(PyObject* object, const ClassAttribute& attribute) noexcept {
     if (PyGetSetDef* getset = preparedGetter(object, attribute)) {
         return Ref::steal(getset->get(object, getset->closure));
+    }
+    const getattrofunc lookup = readsThroughSlot(object);
+    if (lookup != nullptr && lookup != PyObject_GenericGetAttr) {
+        return Ref::steal(lookup(object, *attribute.name));
     }
     return getAttr(object, *attribute.name);
 }

@@ -4,64 +4,62 @@
 // path, subclasses, instance attributes, changed classes, replaced globals,
 // tracers and the recursion limit included. The guards are below; the
 // operations that take a fast path live with their subjects and call its
-// guard. Each test named here fails without the guard.
+// guard. Each test named here (suite, case, test) fails without the guard.
 //
-// fast path                what it skips                    guard                  pinned by
-// ------------------------ -------------------------------- ----------------------
-// ----------------------------------- plain binding            matching keywords to parameters
-// isPlainCall            test_database BindingTest
-//   (binding.h) test_keyword_dict_cleared_during_the_call
-// own function             argument tuple, call protocol,   isOwnFunction          test_parser
-// TransformTest
-//   (function.h)           result object of a module global test_test_match_is_late_bound_and_
-//                          that still holds our function transform_node_early_bound
-// namespace search         the generic dictionary search    searchWithoutCode      test_parser
-// TransformTest
-//   (globals.cpp)          of a module global test_namespace_with_a_key_that_runs_code
-// prepared method          attribute lookup and bound       preparedMethod         test_parser
-// TransformTest
-//   (attributes.h)         method of a method of a bound    (isPreparedFor,
-//   test_instance_attributes_come_before_methods,
-//                          class                            lacksEntry)              TestMatchTest
-//                          test_instance_dictionary_
-//                                                                                    searched_as_the_interpreter_searches_it
-// method without binding   the bound method of a built-in   plainMethod            test_parser
-// TestMatchTest
-//   (attributes.cpp)       method found by generic lookup   (attributes.cpp)
-//   test_instance_dictionary_replaced_during_
-//                                                                                    the_method_lookup
-// get-set access           attribute lookup or assignment   isPreparedFor, and     test_prepared
-// ChangedClassTest
-//   (attributes.h)         of a get-set descriptor of a     generic tp_setattro
-//   test_class_changed_by_c_code,
-//                          bound class                      for stores
-//                          test_heap_class_given_its_old_tag_back
-// attribute slot           PyObject_GetAttr's name checks   readsThroughSlot       test_parser
-// TestMatchTest
-//   (attributes.h)         for an interned name test_match_results_of_a_subclass
-// class call               type_call's dispatch             callsSlotsDirectly     test_prepared
-// ChangedClassTest
-//   (construct.cpp) test_heap_class
-// None comparison          the rich comparison with None    comparesWithNoneBy-    test_parser
-// TransformTest test_comparison_
-//   (truth.h)                                               Identity
-//   with_none_at_the_recursion_limit,
-//                                                                                    test_prepared
-//                                                                                    test_heap_class_given_a_
-//                                                                                    comparison_after_the_load
-// text comparison          decoding and rich comparison of  textEquality           test_database
-// ComparisonTest (all)
-//   (truth.h)              exact byte and unicode strings
-// sequence walk            the iterator of an exact list    walksByIndex           test_database
-// ConvertExpressionsTest
-//   (iteration.h)          or tuple test_list_changed_during_the_walk
-// old-style method         bound method and argument        functionOfInstance     test_database
-// UnescapeTest (all)
-//   (oldstyle.cpp)         tuples of htmlParser.unescape
+// clang-format off
+// fast path (where)        what it skips                         guard
+//   pinned by
+// ------------------------ ------------------------------------- --------------------------
+// plain binding            matching keywords to parameters       isPlainCall
+//   (binding.h)              test_database BindingTest test_keyword_dict_cleared_during_the_call
+// own function             the argument tuple, call protocol and isOwnFunction
+//   (function.h)           result of a global that still holds
+//                          our own function
+//                            test_parser TransformTest
+//                            test_test_match_is_late_bound_and_transform_node_early_bound
+// namespace search         the generic search of a module        searchWithoutCode
+//   (globals.cpp)          global, and its call when the name
+//                          is at home
+//                            test_parser TransformTest test_namespace_with_a_key_that_runs_code,
+//                            test_fastpaths NamespaceSearchTest
+// prepared method          attribute lookup and bound method of  preparedMethod
+//   (attributes.h)         a method of a bound class             (isPreparedFor, lacksEntry)
+//                            test_parser TransformTest
+//                            test_instance_attributes_come_before_methods, TestMatchTest
+//                            test_instance_dictionary_searched_as_the_interpreter_searches_it
+// method without binding   the bound method of a built-in method plainMethod (attributes.cpp)
+//   (attributes.cpp)       that generic lookup finds
+//                            test_parser TestMatchTest
+//                            test_instance_dictionary_replaced_during_the_method_lookup
+// get-set access           attribute lookup or assignment of a   preparedGetter,
+//   (attributes.h)         get-set descriptor of a bound class   preparedSetter
+//                            test_prepared ChangedClassTest test_class_changed_by_c_code,
+//                            test_heap_class_given_its_old_tag_back
+// attribute slot           PyObject_GetAttr's checks of an       readsThroughSlot
+//   (attributes.h)         interned name
+//                            test_fastpaths AttributeSlotTest
+// class call               type_call's dispatch                  callsSlotsDirectly
+//   (construct.cpp)          test_prepared ChangedClassTest test_heap_class
+// None comparison          the rich comparison with None         comparesWithNoneByIdentity
+//   (truth.h)                test_parser TransformTest
+//                            test_comparison_with_none_at_the_recursion_limit, test_prepared
+//                            ChangedClassTest test_heap_class_given_a_comparison_after_the_load
+// text comparison          decoding and the rich comparison of   textEquality
+//   (truth.cpp)            exact byte and unicode strings
+//                            test_database ComparisonTest (all three)
+// sequence walk            the iterator of an exact list or      walksByIndex
+//   (iteration.h)          tuple
+//                            test_database ConvertExpressionsTest test_list_changed_during_the_walk
+// old-style method         the bound method and argument tuples  functionOfInstance
+//   (oldstyle.cpp)         of htmlParser.unescape
+//                            test_database UnescapeTest (all four)
+// clang-format on
 //
 // The recursion levels that a skipped call or comparison would have entered
 // are still entered (recursion.h), so each fast path fails at the recursion
-// limit where the generic path fails.
+// limit where the generic path fails; a comparison's level, entered and left
+// at once, asks the interpreter only past the checked limit (test_parser
+// TransformTest test_comparison_with_none_at_the_recursion_limit).
 #pragma once
 
 #include <Python.h>
@@ -140,6 +138,13 @@ void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) no
     }
     const long hash = reinterpret_cast<PyStringObject*>(name)->ob_shash;
     if (hash == -1) return false;
+    // The search's own first step: the entry at the name's home slot, when
+    // it is empty or holds the name itself.
+    const PyDictEntry& home = table->ma_table[static_cast<std::size_t>(hash) & table->ma_mask];
+    if (home.me_key == name || home.me_key == nullptr) {
+        value = home.me_value;
+        return true;
+    }
     value = table->ma_lookup(table, name, hash)->me_value;
     return true;
 }

@@ -8,15 +8,14 @@
 
 namespace velmora::runtime {
 
-// Walks `iterable`, calling `step(item)` with an owned item for each element;
-// `step` returns 0 to go on, 1 to stop early, or -1 to fail. An exact list or
-// tuple is walked by index with its length read before each step; anything
-// else through its iterator. 0, or -1 when a step or the iteration failed:
-// the caller records where, as for any other operation.
+// Walks `iterable`, which the caller holds for the whole walk, calling
+// `step(item)` with an owned item for each element; `step` returns 0 to go on, 1 to stop early, or
+// -1 to fail. An exact list or tuple is walked by index with its length read before each step;
+// anything else through its iterator. 0, or -1 when a step or the iteration failed: the caller
+// records where, as for any other operation.
 template <typename Step>
 [[nodiscard]] int forEach(PyObject* iterable, Step&& step) noexcept {
     if (walksByIndex(iterable)) {
-        Ref sequence = Ref::borrow(iterable);
         const bool isList = PyList_CheckExact(iterable);
         for (Py_ssize_t i = 0;; ++i) {
             const Py_ssize_t size = isList ? PyList_GET_SIZE(iterable) : PyTuple_GET_SIZE(iterable);

@@ -33,8 +33,19 @@ template <typename Result, typename Body>
 // and leaves, for a comparison settled here without it: 0, or -1 with the
 // interpreter's RuntimeError at the recursion limit.
 [[nodiscard]] inline int comparisonLevel() noexcept {
+#ifdef USE_STACKCHECK
     if (Py_EnterRecursiveCall(" in cmp")) return -1;
     Py_LeaveRecursiveCall();
+#else
+    // Entered and left at once: only a level past the checked limit needs
+    // the interpreter's check, which raises, or takes the limit anew.
+    PyThreadState* thread = PyThreadState_GET();
+    if (thread->recursion_depth + 1 > _Py_CheckRecursionLimit) {
+        ++thread->recursion_depth;
+        if (_Py_CheckRecursiveCall(const_cast<char*>(" in cmp"))) return -1;
+        --thread->recursion_depth;
+    }
+#endif
     return 0;
 }
 
