@@ -4,9 +4,7 @@ _convertExpressions, driven as the application drives them."""
 import HTMLParser
 import __builtin__
 import operator
-import subprocess
 import sys
-import textwrap
 import types
 import unittest
 import warnings
@@ -15,6 +13,7 @@ import velmora.database as database
 from velmora.pattern_tree import PatternTree, liveNodes
 from support import database_cases
 from support.checks import raises
+from support.children import printed_lines
 from support.limits import assert_alike
 from support.database_cases import EXPRESSIONS, entry, xml
 from support.rebinding import DELETED, rebound
@@ -314,7 +313,7 @@ class ComparisonTest(unittest.TestCase):
 
     def test_default_encoding_other_than_ascii(self):
         # EBCDIC: '?' and 'variable' decode to other characters.
-        code = textwrap.dedent('''
+        code = '''
             import sys
             reload(sys)
             sys.setdefaultencoding('cp037')
@@ -327,12 +326,8 @@ class ComparisonTest(unittest.TestCase):
                 {'expression': {'type': 'variable', 'value': 'w'}}])
             print([(child.value, child.type) for child in root.getChildren()])
             print([u'?' in database.WILDCARD_TOKENS, u'variable' == 'variable'])
-        ''')
-        child = subprocess.Popen([sys.executable, '-c', code], stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE)
-        out, err = child.communicate()
-        self.assertEqual(child.returncode, 0, err)
-        self.assertEqual(out.split(), ["[(u'',", '3),', "('w',", '0)]', '[False,', 'False]'])
+        '''
+        self.assertEqual(printed_lines(code), ["[(u'', 3), ('w', 0)]", '[False, False]'])
 
 
 class UnescapeTest(unittest.TestCase):

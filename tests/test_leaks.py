@@ -10,7 +10,8 @@ support/leakcheck.py). A failed load is measured in child interpreters."""
 import unittest
 
 from support import database_cases, parser_cases
-from support.fakes import run_child
+from support.children import run_source
+from support.fakes import FAKE_SOURCE
 from support.leakcheck import DEBUG, leaks, node_leaks
 
 
@@ -100,7 +101,7 @@ class ReferenceLeakTest(unittest.TestCase):
         found = []
         for what, setup, modules, bound in LOAD_FAILURES:
             for module in modules:
-                status, out, err = run_child(LOAD_CHILD % (setup, module, ATTEMPTS))
+                status, out, err = run_source([FAKE_SOURCE, LOAD_CHILD % (setup, module, ATTEMPTS)])
                 lines = out.splitlines()
                 if status != 0 or err or len(lines) != 2:
                     found.append('%s, %s: exit %d, %r' % (module, what, status, err or out))

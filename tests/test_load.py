@@ -5,7 +5,8 @@ failure."""
 
 import unittest
 
-from support.fakes import run_child
+from support.children import run_source
+from support.fakes import FAKE_SOURCE
 
 REPORT = r'''
 import traceback
@@ -26,7 +27,7 @@ def load_with(fake_args, module):
 install(make_fake(%s))
 report(%r)
 ''' % (fake_args, module)
-    status, out, err = run_child(code)
+    status, out, err = run_source([FAKE_SOURCE, code])
     assert status == 0, err
     return out.strip()
 
@@ -74,7 +75,7 @@ class ClassBindingTest(unittest.TestCase):
 sys.modules['velmora.pattern_tree'] = None
 report('velmora.parser')
 '''
-        status, out, err = run_child(code)
+        status, out, err = run_source([FAKE_SOURCE, code])
         self.assertEqual(status, 0, err)
         kind, text, entries, files = out.strip().split('|')
         self.assertEqual(kind, 'ImportError')
@@ -93,7 +94,7 @@ report('velmora.database')
 import velmora.database as d
 print(sorted(k for k in vars(d) if not k.startswith('__')))
 '''
-        status, out, err = run_child(code)
+        status, out, err = run_source([FAKE_SOURCE, code])
         self.assertEqual(status, 0, err)
         lines = out.splitlines()
         self.assertTrue(lines[0].startswith('ValueError|'), lines)
@@ -109,7 +110,7 @@ install(make_fake())
 sys.modules['copy'] = None
 report('velmora.parser')
 '''
-        status, out, err = run_child(code)
+        status, out, err = run_source([FAKE_SOURCE, code])
         self.assertEqual(status, 0, err)
         kind, text, entries, files = out.strip().split('|')
         self.assertEqual((kind, text), ('ImportError', 'No module named copy'))
@@ -141,7 +142,7 @@ for args in [(None, None), (1, 2)]:
     except SystemError as error:
         print('SystemError|%s' % error)
 '''
-        status, out, err = run_child(code)
+        status, out, err = run_source([FAKE_SOURCE, code])
         self.assertEqual(status, 0, err)
         lines = out.splitlines()
         self.assertEqual(lines[-2:], ['SystemError|Missing type object'] * 2)
