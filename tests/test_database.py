@@ -15,7 +15,8 @@ from support import database_cases
 from support.checks import raises
 from support.children import printed_lines
 from support.limits import assert_alike
-from support.database_cases import EXPRESSIONS, entry, xml
+from support.database_cases import EXPRESSIONS, Sliced, Subscripted, entry, record, xml
+from support.objects import broken
 from support.rebinding import DELETED, rebound
 from support.rows import Row, check_rows
 
@@ -59,16 +60,11 @@ class ModuleTest(unittest.TestCase):
 
 
 class ConvertToPatternTreeTest(unittest.TestCase):
-    def record(self, **overrides):
-        record = {'expressions': [], 'variable': {'value': 'frac'}, 'output': 'the fraction'}
-        record.update(overrides)
-        return record
-
     def test_root_of_a_flat_record(self):
         categories = ['fraction', 'simple']
-        record = self.record(categories={'value': categories}, expressions=[
-            entry('variable', 'a'), entry('literal', '"+"'), entry('variable', 'b')])
-        root = database.convertToPatternTree(record)
+        root = database.convertToPatternTree(record(
+            categories={'value': categories},
+            expressions=[entry('variable', 'a'), entry('literal', '"+"'), entry('variable', 'b')]))
         self.assertIsInstance(root, PatternTree)
         self.assertEqual((root.value, root.type, root.parent), ('frac', 0, None))
         self.assertIs(root.categories, categories)
@@ -77,12 +73,12 @@ class ConvertToPatternTreeTest(unittest.TestCase):
         self.assertEqual(shape(root), ('frac', 0, [('a', 0, []), ('+', 3, []), ('b', 0, [])]))
 
     def test_categories_only_when_present(self):
-        root = database.convertToPatternTree(self.record())
+        root = database.convertToPatternTree(record())
         self.assertEqual(root.categories, PatternTree('x').categories)
 
     def test_output_conversion(self):
         for output, expected in [('text', u'text'), (5, u'5'), (u'\u2212x', u'\u2212x')]:
-            root = database.convertToPatternTree(self.record(output=output))
+            root = database.convertToPatternTree(record(output=output))
             self.assertEqual(root.output, expected)
             self.assertIs(type(root.output), unicode)
 
@@ -124,7 +120,7 @@ class ConvertToPatternTreeTest(unittest.TestCase):
         expressions = [entry('variable', 'a')]
         with rebound(database, _convertExpressions=lambda tree, expressions: calls.append(
                 (tree, expressions)) or 'ignored'):
-            root = database.convertToPatternTree(self.record(expressions=expressions))
+            root = database.convertToPatternTree(record(expressions=expressions))
         self.assertEqual(calls, [(root, expressions)])
         self.assertIs(calls[0][1], expressions)
         self.assertEqual(children_of(root), [])
@@ -133,7 +129,7 @@ class ConvertToPatternTreeTest(unittest.TestCase):
         calls = []
         with rebound(database, _convertExpressions=DELETED), \
                 rebound(__builtin__, _convertExpressions=lambda *args: calls.append(args)):
-            database.convertToPatternTree(self.record())
+            database.convertToPatternTree(record())
         self.assertFalse(hasattr(__builtin__, '_convertExpressions'))
         self.assertEqual(len(calls), 1)
 
@@ -224,11 +220,9 @@ class ConvertExpressionsTest(unittest.TestCase):
         self.assertEqual(len(children_of(self.convert(expressions))), 3)
 
     def test_iteration_error_keeps_the_nodes_made(self):
-        def failing():
-            yield entry('variable', 'a')
-            raise ValueError('broken')
         root = PatternTree('root')
-        names = raises(self, ValueError, 'broken', database._convertExpressions, root, failing())
+        names = raises(self, ValueError, 'iteration', database._convertExpressions, root,
+                       broken(entry('variable', 'a')))
         self.assertEqual(names, [EXPRESSIONS])
         self.assertEqual(len(children_of(root)), 1)
 
@@ -242,26 +236,8 @@ class ConvertExpressionsTest(unittest.TestCase):
 
     def test_slicing(self):
         seen = []
-
-        class Subscripted(object):
-            def __getitem__(self, key):
-                seen.append(key)
-                return 'inner'
-
-        class Sliced(object):
-            def __init__(self, length):
-                self.length = length
-
-            def __len__(self):
-                if isinstance(self.length, Exception):
-                    raise self.length
-                return self.length
-
-            def __getslice__(self, start, stop):
-                seen.append((start, stop))
-                return 'inner'
-        self.convert([entry('literal', Subscripted()), entry('literal', Sliced(5)),
-                      entry('literal', Sliced(OverflowError()))])
+        self.convert([entry('literal', Subscripted(seen)), entry('literal', Sliced(5, seen)),
+                      entry('literal', Sliced(OverflowError, seen))])
         self.assertEqual(seen, [slice(1, -1, None), (1, 4), (1, -1)])
 
     def test_nesting_beyond_the_recursion_limit(self):
@@ -489,8 +465,7 @@ class UnicodeWidthTest(unittest.TestCase):
             self.assertEqual(value, u'x')
 
     def test_output_and_keywords(self):
-        root = database.convertToPatternTree({'expressions': [], 'variable': {'value': 'v'},
-                                              'output': self.BOLD_A})
+        root = database.convertToPatternTree(record(output=self.BOLD_A))
         self.assertEqual(root.output, self.BOLD_A)
         message = raises(self, TypeError, None, lambda: database._convertExpressions(
             PatternTree('r'), [], **{self.BOLD_A: 1}))

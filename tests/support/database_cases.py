@@ -81,13 +81,25 @@ class TooDeep(object):
 
 
 class Subscripted(object):
+    """A literal value that has items, and no slices; the keys asked for
+    go to `seen`, when given."""
+
+    def __init__(self, seen=None):
+        self.seen = seen
+
     def __getitem__(self, key):
+        if self.seen is not None:
+            self.seen.append(key)
         return 'inner'
 
 
 class Sliced(object):
-    def __init__(self, length):
-        self.length = length
+    """A literal value that has slices and a length, or whose length raises
+    the exception class `length`; the slices asked for go to `seen`, when
+    given."""
+
+    def __init__(self, length, seen=None):
+        self.length, self.seen = length, seen
 
     def __len__(self):
         if isinstance(self.length, type):
@@ -95,6 +107,8 @@ class Sliced(object):
         return self.length
 
     def __getslice__(self, start, stop):
+        if self.seen is not None:
+            self.seen.append((start, stop))
         return 'inner'
 
 
