@@ -15,7 +15,8 @@ from support import database_cases
 from support.checks import raises
 from support.children import printed_lines
 from support.limits import assert_alike
-from support.database_cases import EXPRESSIONS, Sliced, Subscripted, entry, record, xml
+from support.database_cases import (EVERY_KIND, EXPRESSIONS, FRACTION, SLICEABLE, Sliced,
+                                    Subscripted, entry, record, xml)
 from support.objects import broken
 from support.rebinding import DELETED, rebound
 from support.rows import Row, check_rows
@@ -144,32 +145,20 @@ class ConvertExpressionsTest(unittest.TestCase):
         return root
 
     def test_kinds(self):
-        categories = ['number']
-        root = self.convert([
-            entry('variable', 'v'),
-            entry('categories', categories),
-            entry('literal', '?'), entry('literal', '+'), entry('literal', '#'),
-            entry('literal', "'?'"), entry('literal', '"&lt;x&gt;"'),
-            entry('literal', 'ab'), entry('literal', 'a'), entry('literal', ''),
-            entry('Variable', 'ignored'), entry(None, 'ignored'), entry('other', 'ignored'),
-            entry(u'variable', 'u'),
-        ])
+        root = self.convert(EVERY_KIND)
         self.assertEqual([(child.value, child.type) for child in children_of(root)], [
             ('v', 0), ('<categories>', 1), ('?', 4), ('+', 4), ('#', 4), ('?', 3),
-            ('<x>', 3), ('', 3), ('', 3), ('', 3), ('u', 0)])
-        self.assertIs(children_of(root)[1].categories, categories)
+            ('<x>', 3), ('', 3), ('', 3), ('', 3), ('u', 0), ('?', 4), ('mfrac', 2)])
+        self.assertIs(children_of(root)[1].categories, EVERY_KIND[1]['expression']['value'])
         self.assertTrue(all(child.parent is root for child in children_of(root)))
 
     def test_literal_value_of_any_sliceable_type(self):
-        root = self.convert([entry('literal', u'"\u2212&amp;"'), entry('literal', ['[', 'x', ']'])])
-        self.assertEqual([child.value for child in children_of(root)], [u'\u2212&', ['x']])
+        root = self.convert(SLICEABLE)
+        self.assertEqual([child.value for child in children_of(root)],
+                         ['inner', 'inner', 'inner', u'\u2212&', ['x']])
 
     def test_xml_content(self):
-        attributes = [{'name': 'open', 'value': '&lt;'}, {'name': '&amp;', 'value': '&#x41;'},
-                      {'name': 'open', 'value': '&gt;'}]
-        root = self.convert([xml('mfrac', attributes, [
-            xml('mi', [], [entry('literal', '"x"')]),
-            xml('mn', [], [])])])
+        root = self.convert([FRACTION])
         (fraction,) = children_of(root)
         self.assertEqual(shape(fraction), ('mfrac', 2, [('mi', 2, [('x', 3, [])]), ('mn', 2, [])]))
         self.assertEqual(fraction.attributes, {'open': '>', '&amp;': 'A'})
