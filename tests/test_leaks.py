@@ -14,7 +14,7 @@ from support import database_cases, parser_cases
 from support.children import run_source
 from support.fakes import FAKE_SOURCE
 from support.leakcheck import DEBUG, leaks, node_leaks
-from support.load_cases import LOAD_ROWS
+from support.load_cases import FAILED_LOADS
 
 
 # A failed load keeps, by design, one reference to each class that it bound
@@ -73,20 +73,18 @@ class ReferenceLeakTest(unittest.TestCase):
 
     def test_load(self):
         found = []
-        for row in LOAD_ROWS:
-            for module in row.modules:
-                where = '%s, %s' % (module, row.name)
-                status, out, err = run_source([FAKE_SOURCE, LOAD_CHILD % (row.setup, module,
-                                                                          ATTEMPTS)])
-                lines = out.splitlines()
-                if status != 0 or err or len(lines) != 2:
-                    found.append('%s: exit %d, %r' % (where, status, err or out))
-                    continue
-                failures, steps = lines[0].split(), [int(step) for step in lines[1].split()]
-                if failures != [row.exception]:
-                    found.append('%s: attempts gave %s' % (where, failures))
-                elif set(steps) != {row.bound}:
-                    found.append('%s: growth per attempt %s' % (where, steps))
+        for row, module, where in FAILED_LOADS:
+            status, out, err = run_source([FAKE_SOURCE, LOAD_CHILD % (row.setup, module,
+                                                                      ATTEMPTS)])
+            lines = out.splitlines()
+            if status != 0 or err or len(lines) != 2:
+                found.append('%s: exit %d, %r' % (where, status, err or out))
+                continue
+            failures, steps = lines[0].split(), [int(step) for step in lines[1].split()]
+            if failures != [row.exception]:
+                found.append('%s: attempts gave %s' % (where, failures))
+            elif set(steps) != {row.bound}:
+                found.append('%s: growth per attempt %s' % (where, steps))
         self.assertFalse(found, '\n' + '\n'.join(found))
 
 

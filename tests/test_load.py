@@ -9,7 +9,7 @@ import unittest
 from support.checks import check_entries, our_entries
 from support.children import run_source
 from support.fakes import FAKE_SOURCE
-from support.load_cases import LOAD_ROWS
+from support.load_cases import FAILED_LOADS
 
 # Prints what importing a module gives: 'ok', or the exception's name, its
 # text and the frames of its traceback (checks.frames_of).
@@ -38,27 +38,25 @@ class LoadRowsTest(unittest.TestCase):
         # Each failed load: its exception and text, and its one entry, which
         # points at the failing statement of the step that failed.
         found = []
-        for row in LOAD_ROWS:
-            for module in row.modules:
-                where = '%s, %s' % (module, row.name)
-                (outcome,) = reports(row.setup + '\nreport(%r)' % module)
-                if outcome == 'ok':
-                    found.append('%s: loaded' % where)
-                    continue
-                kind, text, frames = outcome
-                function, source, shown = row.entry(module)
-                if (kind, text) != (row.exception, row.message):
-                    found.append('%s: %s %r, not %s %r' % (where, kind, text, row.exception,
-                                                           row.message))
-                try:
-                    check_entries(frames, [function])
-                except AssertionError as error:
-                    found.append('%s: %s' % (where, error))
-                    continue
-                (entry,) = our_entries(frames)
-                if (entry.source, entry.file) != (source, shown):
-                    found.append('%s: cites %s, shows %s, not %s and %s'
-                                 % (where, entry.source, entry.file, source, shown))
+        for row, module, where in FAILED_LOADS:
+            (outcome,) = reports(row.setup + '\nreport(%r)' % module)
+            if outcome == 'ok':
+                found.append('%s: loaded' % where)
+                continue
+            kind, text, frames = outcome
+            function, source, shown = row.entry(module)
+            if (kind, text) != (row.exception, row.message):
+                found.append('%s: %s %r, not %s %r' % (where, kind, text, row.exception,
+                                                       row.message))
+            try:
+                check_entries(frames, [function])
+            except AssertionError as error:
+                found.append('%s: %s' % (where, error))
+                continue
+            (entry,) = our_entries(frames)
+            if (entry.source, entry.file) != (source, shown):
+                found.append('%s: cites %s, shows %s, not %s and %s'
+                             % (where, entry.source, entry.file, source, shown))
         self.assertFalse(found, '\n' + '\n'.join(found))
 
     def test_exact_sizes_load(self):

@@ -81,3 +81,8 @@ LOAD_ROWS = [
     LoadRow('no copy', "install(make_fake()); sys.modules['copy'] = None", ('velmora.parser',),
             'ImportError', 'No module named copy', STATEMENTS, 3),
 ]
+
+# Each row with each module whose import it fails, and the two named for a
+# report: (row, module, name).
+FAILED_LOADS = [(row, module, '%s, %s' % (module, row.name))
+                for row in LOAD_ROWS for module in row.modules]
