@@ -4,9 +4,7 @@ _convertExpressions, driven as the application drives them."""
 import HTMLParser
 import __builtin__
 import operator
-import subprocess
 import sys
-import textwrap
 import types
 import unittest
 import warnings
@@ -15,8 +13,11 @@ import velmora.database as database
 from velmora.pattern_tree import PatternTree, liveNodes
 from support import database_cases
 from support.checks import raises
+from support.children import printed_lines
 from support.limits import assert_alike
-from support.database_cases import EXPRESSIONS, entry, xml
+from support.database_cases import (EVERY_KIND, EXPRESSIONS, FRACTION, SLICEABLE, Sliced,
+                                    Subscripted, entry, record, xml)
+from support.objects import broken
 from support.rebinding import DELETED, rebound
 from support.rows import Row, check_rows
 
@@ -60,16 +61,11 @@ class ModuleTest(unittest.TestCase):
 
 
 class ConvertToPatternTreeTest(unittest.TestCase):
-    def record(self, **overrides):
-        record = {'expressions': [], 'variable': {'value': 'frac'}, 'output': 'the fraction'}
-        record.update(overrides)
-        return record
-
     def test_root_of_a_flat_record(self):
         categories = ['fraction', 'simple']
-        record = self.record(categories={'value': categories}, expressions=[
-            entry('variable', 'a'), entry('literal', '"+"'), entry('variable', 'b')])
-        root = database.convertToPatternTree(record)
+        root = database.convertToPatternTree(record(
+            categories={'value': categories},
+            expressions=[entry('variable', 'a'), entry('literal', '"+"'), entry('variable', 'b')]))
         self.assertIsInstance(root, PatternTree)
         self.assertEqual((root.value, root.type, root.parent), ('frac', 0, None))
         self.assertIs(root.categories, categories)
@@ -78,12 +74,12 @@ class ConvertToPatternTreeTest(unittest.TestCase):
         self.assertEqual(shape(root), ('frac', 0, [('a', 0, []), ('+', 3, []), ('b', 0, [])]))
 
     def test_categories_only_when_present(self):
-        root = database.convertToPatternTree(self.record())
+        root = database.convertToPatternTree(record())
         self.assertEqual(root.categories, PatternTree('x').categories)
 
     def test_output_conversion(self):
         for output, expected in [('text', u'text'), (5, u'5'), (u'\u2212x', u'\u2212x')]:
-            root = database.convertToPatternTree(self.record(output=output))
+            root = database.convertToPatternTree(record(output=output))
             self.assertEqual(root.output, expected)
             self.assertIs(type(root.output), unicode)
 
@@ -125,7 +121,7 @@ class ConvertToPatternTreeTest(unittest.TestCase):
         expressions = [entry('variable', 'a')]
         with rebound(database, _convertExpressions=lambda tree, expressions: calls.append(
                 (tree, expressions)) or 'ignored'):
-            root = database.convertToPatternTree(self.record(expressions=expressions))
+            root = database.convertToPatternTree(record(expressions=expressions))
         self.assertEqual(calls, [(root, expressions)])
         self.assertIs(calls[0][1], expressions)
         self.assertEqual(children_of(root), [])
@@ -134,7 +130,7 @@ class ConvertToPatternTreeTest(unittest.TestCase):
         calls = []
         with rebound(database, _convertExpressions=DELETED), \
                 rebound(__builtin__, _convertExpressions=lambda *args: calls.append(args)):
-            database.convertToPatternTree(self.record())
+            database.convertToPatternTree(record())
         self.assertFalse(hasattr(__builtin__, '_convertExpressions'))
         self.assertEqual(len(calls), 1)
 
@@ -149,32 +145,20 @@ class ConvertExpressionsTest(unittest.TestCase):
         return root
 
     def test_kinds(self):
-        categories = ['number']
-        root = self.convert([
-            entry('variable', 'v'),
-            entry('categories', categories),
-            entry('literal', '?'), entry('literal', '+'), entry('literal', '#'),
-            entry('literal', "'?'"), entry('literal', '"&lt;x&gt;"'),
-            entry('literal', 'ab'), entry('literal', 'a'), entry('literal', ''),
-            entry('Variable', 'ignored'), entry(None, 'ignored'), entry('other', 'ignored'),
-            entry(u'variable', 'u'),
-        ])
+        root = self.convert(EVERY_KIND)
         self.assertEqual([(child.value, child.type) for child in children_of(root)], [
             ('v', 0), ('<categories>', 1), ('?', 4), ('+', 4), ('#', 4), ('?', 3),
-            ('<x>', 3), ('', 3), ('', 3), ('', 3), ('u', 0)])
-        self.assertIs(children_of(root)[1].categories, categories)
+            ('<x>', 3), ('', 3), ('', 3), ('', 3), ('u', 0), ('?', 4), ('mfrac', 2)])
+        self.assertIs(children_of(root)[1].categories, EVERY_KIND[1]['expression']['value'])
         self.assertTrue(all(child.parent is root for child in children_of(root)))
 
     def test_literal_value_of_any_sliceable_type(self):
-        root = self.convert([entry('literal', u'"\u2212&amp;"'), entry('literal', ['[', 'x', ']'])])
-        self.assertEqual([child.value for child in children_of(root)], [u'\u2212&', ['x']])
+        root = self.convert(SLICEABLE)
+        self.assertEqual([child.value for child in children_of(root)],
+                         ['inner', 'inner', 'inner', u'\u2212&', ['x']])
 
     def test_xml_content(self):
-        attributes = [{'name': 'open', 'value': '&lt;'}, {'name': '&amp;', 'value': '&#x41;'},
-                      {'name': 'open', 'value': '&gt;'}]
-        root = self.convert([xml('mfrac', attributes, [
-            xml('mi', [], [entry('literal', '"x"')]),
-            xml('mn', [], [])])])
+        root = self.convert([FRACTION])
         (fraction,) = children_of(root)
         self.assertEqual(shape(fraction), ('mfrac', 2, [('mi', 2, [('x', 3, [])]), ('mn', 2, [])]))
         self.assertEqual(fraction.attributes, {'open': '>', '&amp;': 'A'})
@@ -225,11 +209,9 @@ class ConvertExpressionsTest(unittest.TestCase):
         self.assertEqual(len(children_of(self.convert(expressions))), 3)
 
     def test_iteration_error_keeps_the_nodes_made(self):
-        def failing():
-            yield entry('variable', 'a')
-            raise ValueError('broken')
         root = PatternTree('root')
-        names = raises(self, ValueError, 'broken', database._convertExpressions, root, failing())
+        names = raises(self, ValueError, 'iteration', database._convertExpressions, root,
+                       broken(entry('variable', 'a')))
         self.assertEqual(names, [EXPRESSIONS])
         self.assertEqual(len(children_of(root)), 1)
 
@@ -243,26 +225,8 @@ class ConvertExpressionsTest(unittest.TestCase):
 
     def test_slicing(self):
         seen = []
-
-        class Subscripted(object):
-            def __getitem__(self, key):
-                seen.append(key)
-                return 'inner'
-
-        class Sliced(object):
-            def __init__(self, length):
-                self.length = length
-
-            def __len__(self):
-                if isinstance(self.length, Exception):
-                    raise self.length
-                return self.length
-
-            def __getslice__(self, start, stop):
-                seen.append((start, stop))
-                return 'inner'
-        self.convert([entry('literal', Subscripted()), entry('literal', Sliced(5)),
-                      entry('literal', Sliced(OverflowError()))])
+        self.convert([entry('literal', Subscripted(seen)), entry('literal', Sliced(5, seen)),
+                      entry('literal', Sliced(OverflowError, seen))])
         self.assertEqual(seen, [slice(1, -1, None), (1, 4), (1, -1)])
 
     def test_nesting_beyond_the_recursion_limit(self):
@@ -314,7 +278,7 @@ class ComparisonTest(unittest.TestCase):
 
     def test_default_encoding_other_than_ascii(self):
         # EBCDIC: '?' and 'variable' decode to other characters.
-        code = textwrap.dedent('''
+        code = '''
             import sys
             reload(sys)
             sys.setdefaultencoding('cp037')
@@ -327,12 +291,8 @@ class ComparisonTest(unittest.TestCase):
                 {'expression': {'type': 'variable', 'value': 'w'}}])
             print([(child.value, child.type) for child in root.getChildren()])
             print([u'?' in database.WILDCARD_TOKENS, u'variable' == 'variable'])
-        ''')
-        child = subprocess.Popen([sys.executable, '-c', code], stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE)
-        out, err = child.communicate()
-        self.assertEqual(child.returncode, 0, err)
-        self.assertEqual(out.split(), ["[(u'',", '3),', "('w',", '0)]', '[False,', 'False]'])
+        '''
+        self.assertEqual(printed_lines(code), ["[(u'', 3), ('w', 0)]", '[False, False]'])
 
 
 class UnescapeTest(unittest.TestCase):
@@ -494,8 +454,7 @@ class UnicodeWidthTest(unittest.TestCase):
             self.assertEqual(value, u'x')
 
     def test_output_and_keywords(self):
-        root = database.convertToPatternTree({'expressions': [], 'variable': {'value': 'v'},
-                                              'output': self.BOLD_A})
+        root = database.convertToPatternTree(record(output=self.BOLD_A))
         self.assertEqual(root.output, self.BOLD_A)
         message = raises(self, TypeError, None, lambda: database._convertExpressions(
             PatternTree('r'), [], **{self.BOLD_A: 1}))

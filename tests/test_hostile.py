@@ -2,22 +2,19 @@
 modules answer with Python exceptions only, and leak nothing."""
 
 import os
-import subprocess
-import sys
 import unittest
+
+from support.children import run
 
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'hostile', 'driver.py')
 
 
 class HostileInputTest(unittest.TestCase):
     def test_bounded_run_survives(self):
-        child = subprocess.Popen([sys.executable, '-B', DRIVER, '--seed', '1', '--cases', '2000',
-                                  '--time-limit', '120', '--case-timeout', '30',
-                                  '--max-failures', '1'],
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        out, err = child.communicate()
-        self.assertEqual(child.returncode, 0, out + err)
-        self.assertIn(' failures=0 ', out)
+        finished = run([DRIVER, '--seed', '1', '--cases', '2000', '--time-limit', '120',
+                        '--case-timeout', '30', '--max-failures', '1'])
+        self.assertEqual(finished.status, 0, finished.out + finished.err)
+        self.assertIn(' failures=0 ', finished.out)
 
 
 if __name__ == '__main__':

@@ -5,13 +5,16 @@ support/parser_cases.py) is run a few hundred times under the debug
 interpreter: every function visible to Python through its success paths and
 each of its failure paths. Afterwards the total reference count and the
 number of live PatternTree nodes must be where they were (see
-support/leakcheck.py). A failed load is measured in child interpreters."""
+support/leakcheck.py). A failed load, each row of support/load_cases.py, is
+measured in child interpreters."""
 
 import unittest
 
 from support import database_cases, parser_cases
-from support.fakes import run_child
+from support.children import run_source
+from support.fakes import FAKE_SOURCE
 from support.leakcheck import DEBUG, leaks, node_leaks
+from support.load_cases import FAILED_LOADS
 
 
 # A failed load keeps, by design, one reference to each class that it bound
@@ -43,34 +46,6 @@ print(' '.join(sorted(failures)))
 print(' '.join(str(after - before) for before, after in zip(totals[1:], totals[2:])))
 '''
 
-RAISING_HTMLPARSER = '''install(make_fake())
-module = imp.new_module('HTMLParser')
-class HTMLParser(object):
-    def __init__(self):
-        raise ValueError('no parser')
-module.HTMLParser = HTMLParser
-sys.modules['HTMLParser'] = module'''
-
-BOTH = ('velmora.database', 'velmora.parser')
-LOAD_FAILURES = [
-    # (what fails, set-up in the child before the imports, modules, classes
-    # bound before the failure)
-    ('PatternTree of another size', 'install(make_fake(tree_size=88))', BOTH, 0),
-    ('GatherResult that is no type', 'install(make_fake(gather_is_function=True))', BOTH, 1),
-    ('MatchResult of another size', 'install(make_fake(match_size=24))', BOTH, 2),
-    ('no __pyx_vtable__', 'install(make_fake(vtable=None))', BOTH, 1),
-    ('a named capsule', "install(make_fake(vtable='named'))", BOTH, 1),
-    ('an object for a capsule', "install(make_fake(vtable='object'))", BOTH, 1),
-    ('no MatchResult', "install(make_fake(missing='MatchResult'))", BOTH, 2),
-    ('no pattern tree module', "sys.modules['velmora.pattern_tree'] = None", BOTH, 0),
-    ('no os', "install(make_fake()); sys.modules['os'] = None", ('velmora.database',), 3),
-    ('no HTMLParser', "install(make_fake()); sys.modules['HTMLParser'] = None",
-     ('velmora.database',), 3),
-    ('HTMLParser raising', RAISING_HTMLPARSER, ('velmora.database',), 3),
-    ('no copy', "install(make_fake()); sys.modules['copy'] = None", ('velmora.parser',), 3),
-]
-
-
 
 @unittest.skipUnless(DEBUG, 'reference totals need the debug interpreter')
 class ReferenceLeakTest(unittest.TestCase):
@@ -98,18 +73,18 @@ class ReferenceLeakTest(unittest.TestCase):
 
     def test_load(self):
         found = []
-        for what, setup, modules, bound in LOAD_FAILURES:
-            for module in modules:
-                status, out, err = run_child(LOAD_CHILD % (setup, module, ATTEMPTS))
-                lines = out.splitlines()
-                if status != 0 or err or len(lines) != 2:
-                    found.append('%s, %s: exit %d, %r' % (module, what, status, err or out))
-                    continue
-                failures, steps = lines[0].split(), [int(step) for step in lines[1].split()]
-                if len(failures) != 1 or failures == ['loaded']:
-                    found.append('%s, %s: attempts gave %s' % (module, what, failures))
-                elif set(steps) != {bound}:
-                    found.append('%s, %s: growth per attempt %s' % (module, what, steps))
+        for row, module, where in FAILED_LOADS:
+            status, out, err = run_source([FAKE_SOURCE, LOAD_CHILD % (row.setup, module,
+                                                                      ATTEMPTS)])
+            lines = out.splitlines()
+            if status != 0 or err or len(lines) != 2:
+                found.append('%s: exit %d, %r' % (where, status, err or out))
+                continue
+            failures, steps = lines[0].split(), [int(step) for step in lines[1].split()]
+            if failures != [row.exception]:
+                found.append('%s: attempts gave %s' % (where, failures))
+            elif set(steps) != {row.bound}:
+                found.append('%s: growth per attempt %s' % (where, steps))
         self.assertFalse(found, '\n' + '\n'.join(found))
 
 

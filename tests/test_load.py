@@ -1,89 +1,72 @@
 """Loading velmora.database and velmora.parser against good and bad
-velmora.pattern_tree modules: the checks of the class binding, their
-messages, the traceback entry of a failed load, and a later import after a
-failure."""
+velmora.pattern_tree modules and standard libraries: the checks of the class
+binding, their messages, the traceback entry of a failed load (the rows of
+support/load_cases.py), and a later import after a failure."""
 
+import ast
 import unittest
 
-from support.fakes import run_child
+from support.checks import check_entries, our_entries
+from support.children import run_source
+from support.fakes import FAKE_SOURCE
+from support.load_cases import FAILED_LOADS
 
+# Prints what importing a module gives: 'ok', or the exception's name, its
+# text and the frames of its traceback (checks.frames_of).
 REPORT = r'''
-import traceback
+from support.checks import frames_of
 def report(name):
     try:
         __import__(name)
     except Exception as error:
-        entries = [entry[2] for entry in traceback.extract_tb(sys.exc_info()[2])]
-        files = [entry[0] for entry in traceback.extract_tb(sys.exc_info()[2])]
-        print('%s|%s|%s|%s' % (type(error).__name__, error, ';'.join(entries), ';'.join(files)))
+        print(repr((type(error).__name__, str(error), frames_of(sys.exc_info()[2]))))
     else:
         print('ok')
 '''
 
 
-def load_with(fake_args, module):
-    code = REPORT + '''
-install(make_fake(%s))
-report(%r)
-''' % (fake_args, module)
-    status, out, err = run_child(code)
+def reports(code):
+    """What each report() of `code`, run in a child after the fakes'
+    helpers, printed: 'ok' or (exception, text, frames)."""
+    status, out, err = run_source([FAKE_SOURCE, REPORT, code])
     assert status == 0, err
-    return out.strip()
+    return [line if line == 'ok' else ast.literal_eval(line) for line in out.splitlines()]
 
 
-class ClassBindingTest(unittest.TestCase):
-    CASES = [
-        # (fake options, exception, message)
-        ('tree_size=88', 'ValueError',
-         'velmora.pattern_tree.PatternTree has the wrong size, try recompiling'),
-        ('tree_size=104', 'ValueError',
-         'velmora.pattern_tree.PatternTree has the wrong size, try recompiling'),
-        ('gather_size=48', 'ValueError',
-         'velmora.pattern_tree.GatherResult has the wrong size, try recompiling'),
-        ('match_size=24', 'ValueError',
-         'velmora.pattern_tree.MatchResult has the wrong size, try recompiling'),
-        ('gather_is_function=True', 'TypeError',
-         'velmora.pattern_tree.GatherResult is not a type object'),
-        ("vtable=None", 'KeyError', "'__pyx_vtable__'"),
-        ("vtable='named'", 'ValueError',
-         'PyCapsule_GetPointer called with incorrect name'),
-        ("vtable='object'", 'ValueError',
-         'PyCapsule_GetPointer called with invalid PyCapsule object'),
-        ("missing='MatchResult'", 'AttributeError',
-         "'module' object has no attribute 'MatchResult'"),
-    ]
-
-    def test_bad_pattern_tree_modules_fail_the_load(self):
-        for module, init in (('velmora.database', 'init database'),
-                             ('velmora.parser', 'init parser')):
-            for options, exception, message in self.CASES:
-                line = load_with(options, module)
-                kind, text, entries, files = line.split('|')
-                self.assertEqual((kind, text), (exception, message), (module, options))
-                self.assertEqual(entries.split(';')[1:],
-                                 [init + ' (src/velmora/runtime/load.cpp:%s)'
-                                  % entries.split(':')[-1].rstrip(')')], line)
-                self.assertEqual(files.split(';')[1:], ['pattern_tree.h'])
+class LoadRowsTest(unittest.TestCase):
+    def test_rows(self):
+        # Each failed load: its exception and text, and its one entry, which
+        # points at the failing statement of the step that failed.
+        found = []
+        for row, module, where in FAILED_LOADS:
+            (outcome,) = reports(row.setup + '\nreport(%r)' % module)
+            if outcome == 'ok':
+                found.append('%s: loaded' % where)
+                continue
+            kind, text, frames = outcome
+            function, source, shown = row.entry(module)
+            if (kind, text) != (row.exception, row.message):
+                found.append('%s: %s %r, not %s %r' % (where, kind, text, row.exception,
+                                                       row.message))
+            try:
+                check_entries(frames, [function])
+            except AssertionError as error:
+                found.append('%s: %s' % (where, error))
+                continue
+            (entry,) = our_entries(frames)
+            if (entry.source, entry.file) != (source, shown):
+                found.append('%s: cites %s, shows %s, not %s and %s'
+                             % (where, entry.source, entry.file, source, shown))
+        self.assertFalse(found, '\n' + '\n'.join(found))
 
     def test_exact_sizes_load(self):
-        self.assertEqual(load_with('', 'velmora.database'), 'ok')
-        self.assertEqual(load_with('', 'velmora.parser'), 'ok')
-
-    def test_missing_pattern_tree_module(self):
-        code = REPORT + '''
-sys.modules['velmora.pattern_tree'] = None
-report('velmora.parser')
-'''
-        status, out, err = run_child(code)
-        self.assertEqual(status, 0, err)
-        kind, text, entries, files = out.strip().split('|')
-        self.assertEqual(kind, 'ImportError')
-        self.assertTrue(entries.split(';')[1].startswith('init parser ('), entries)
+        self.assertEqual(reports("install(make_fake())\nreport('velmora.database')\n"
+                                 "report('velmora.parser')"), ['ok', 'ok'])
 
 
 class FailedLoadTest(unittest.TestCase):
     def test_a_failed_load_is_not_left_in_sys_modules(self):
-        code = REPORT + '''
+        outcomes = reports('''
 install(make_fake(tree_size=88))
 report('velmora.database')
 print('velmora.database' in sys.modules)
@@ -92,36 +75,16 @@ install(make_fake())
 report('velmora.database')
 import velmora.database as d
 print(sorted(k for k in vars(d) if not k.startswith('__')))
-'''
-        status, out, err = run_child(code)
-        self.assertEqual(status, 0, err)
-        lines = out.splitlines()
-        self.assertTrue(lines[0].startswith('ValueError|'), lines)
-        self.assertEqual(lines[1], 'False')
-        self.assertTrue(lines[2].startswith('ValueError|'), lines)
-        self.assertEqual(lines[3], 'ok')
-        self.assertEqual(lines[4], "['HTMLParser', 'WILDCARD_TOKENS', '_convertExpressions',"
-                                   " 'convertToPatternTree', 'htmlParser', 'os']")
-
-    def test_a_failing_load_statement_reports_init(self):
-        code = REPORT + '''
-install(make_fake())
-sys.modules['copy'] = None
-report('velmora.parser')
-'''
-        status, out, err = run_child(code)
-        self.assertEqual(status, 0, err)
-        kind, text, entries, files = out.strip().split('|')
-        self.assertEqual((kind, text), ('ImportError', 'No module named copy'))
-        self.assertEqual(len(entries.split(';')), 2)
-        self.assertTrue(entries.split(';')[1].startswith(
-            'init parser (src/velmora/parser/parser.cpp:'), entries)
-        self.assertEqual(files.split(';')[1], 'parser.cpp')
+''')
+        self.assertEqual(outcomes[0][0], 'ValueError')
+        self.assertEqual(outcomes[1:], [False, outcomes[0], 'ok', [
+            'HTMLParser', 'WILDCARD_TOKENS', '_convertExpressions', 'convertToPatternTree',
+            'htmlParser', 'os']])
 
     def test_functions_of_a_half_made_module_refuse_unbound_classes(self):
         # An import hook that runs during the load takes the functions out
         # of the half-made module before the classes are bound.
-        code = REPORT + '''
+        outcomes = reports('''
 import velmora
 class Grab(object):
     def find_module(self, name, path=None):
@@ -139,13 +102,11 @@ for args in [(None, None), (1, 2)]:
     try:
         transformNode(*args)
     except SystemError as error:
-        print('SystemError|%s' % error)
-'''
-        status, out, err = run_child(code)
-        self.assertEqual(status, 0, err)
-        lines = out.splitlines()
-        self.assertEqual(lines[-2:], ['SystemError|Missing type object'] * 2)
-
+        print(repr(('SystemError', str(error))))
+''')
+        self.assertEqual(outcomes[0][:2], ('ImportError', 'No module named pattern_tree'))
+        check_entries(outcomes[0][2], ['init parser'])
+        self.assertEqual(outcomes[1:], [('SystemError', 'Missing type object')] * 2)
 
 if __name__ == '__main__':
     unittest.main()

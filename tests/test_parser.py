@@ -13,37 +13,12 @@ from support import parser_cases, trees
 from support.checks import raises
 from support.limits import assert_alike
 from support.objects import EqualsNone
-from support.parser_cases import TRANSFORM, TRANSFORM_NODE
+from support.parser_cases import (AT_ROOT, END, GATHER, TRANSFORM, TRANSFORM_NODE, TREE, Child,
+                                  FailingDisconnect, FailingReplace, GivesNone, GivesTuple,
+                                  ItemOnly, Pattern, Result, Tree, literal_x, pattern)
 from support.rebinding import DELETED, rebound
 from support.rows import check_rows
-
-
-# ---------------------------------------------------------------------------
-# Plain Python objects for _testMatch, which uses only Python-level calls.
-
-class Result(object):
-    def __init__(self, match, next):
-        self.match = match
-        self.next = next
-
-
-class Child(object):
-    def __init__(self, log, name, match=True, next=None):
-        self.log, self.name, self.result = log, name, Result(match, next)
-
-    def isMatch(self, node):
-        self.log.append((self.name, node))
-        return self.result
-
-
-class Pattern(object):
-    def __init__(self, children):
-        self.children = children
-        self.calls = 0
-
-    def getChildren(self):
-        self.calls += 1
-        return self.children
+from support.trees import node
 
 
 class ModuleTest(unittest.TestCase):
@@ -99,13 +74,15 @@ class TestMatchTest(unittest.TestCase):
         for results, start, expected, asked in cases:
             for container in (list, tuple, iter):
                 log = []
-                children = [Child(log, 'c%d' % i, m, n) for i, (m, n) in enumerate(results)]
+                children = [Child(Result(m, n), log, 'c%d' % i)
+                            for i, (m, n) in enumerate(results)]
                 pattern = Pattern(container(children))
                 self.assertIs(parser._testMatch(start, pattern), expected, (results, start))
                 self.assertEqual([name for name, _ in log], asked, (results, start))
                 self.assertEqual(pattern.calls, 1)
         log = []
-        pattern = Pattern([Child(log, 'a', True, other), Child(log, 'b')])
+        pattern = Pattern([Child(Result(True, other), log, 'a'),
+                           Child(Result(True, None), log, 'b')])
         parser._testMatch(node, pattern)
         self.assertEqual(log, [('a', node), ('b', other)])
 
@@ -167,7 +144,7 @@ class TestMatchTest(unittest.TestCase):
             holder = pattern if name == 'getChildren' else pattern.getChildren()[0]
             key = Colliding(name, holder, equal)
             refusal = MatchResult(False, None)
-            refusing = Child([], 'refusing', match=False)
+            refusing = Child(Result(False, None))
             holder.__dict__[key] = lambda *args: [refusing] if name == 'getChildren' else \
                 refusal
             return key.seen, lookup(holder, pattern)
@@ -186,7 +163,8 @@ class TestMatchTest(unittest.TestCase):
 
     def test_start_node_equal_to_none(self):
         log = []
-        self.assertIs(parser._testMatch(EqualsNone(), Pattern([Child(log, 'a')])), False)
+        pattern = Pattern([Child(Result(True, None), log, 'a')])
+        self.assertIs(parser._testMatch(EqualsNone(), pattern), False)
         self.assertEqual(log, [])
 
     def test_rows(self):
@@ -198,7 +176,7 @@ class TestMatchTest(unittest.TestCase):
         self.assertIs(f(pattern=pattern, startNode=None), True)
         self.assertIs(f(None, pattern=pattern), True)
         self.assertIs(f(None, **{u'pattern': pattern}), True)
-        self.assertIs(f(EqualsNone(), pattern=Pattern([Child([], 'a')])), False)
+        self.assertIs(f(EqualsNone(), pattern=Pattern([END])), False)
 
     def test_binding_rows(self):
         check_rows(self, parser_cases.BINDING_ROWS)
@@ -235,24 +213,6 @@ class Recording(PatternTree):
         return PatternTree.disconnect(self)
 
 
-class Gatherer(PatternTree):
-    """A pattern child whose gather result is given."""
-
-    def __init__(self, value, parent, result, log):
-        PatternTree.__init__(self, value, parent)
-        self.result, self.log = result, log
-
-    def gather(self, node):
-        self.log.append(('gather', self.value, node if node is None else node.value))
-        return self.result
-
-
-def node(value, parent=None, kind=2, cls=Recording):
-    created = cls(value, parent)
-    created.type = kind
-    return created
-
-
 class TransformNodeTest(unittest.TestCase):
     def setUp(self):
         self.log = Recording.log = []
@@ -260,27 +220,25 @@ class TransformNodeTest(unittest.TestCase):
     def tearDown(self):
         Recording.log = None
 
-    def expression(self):
-        root = node('mrow')
-        a, plus, b, tail = node('a', root), node('+', root), node('b', root), node('tail', root)
-        return root, a, plus, b, tail
+    def expression(self, **classes):
+        """mrow(a, +, b, tail) of Recording nodes, or of the `classes`."""
+        return Tree(**dict(dict(root=Recording, a=Recording, rest=Recording), **classes))
 
-    def pattern(self, results):
-        pattern = node('sum', kind=0)
-        pattern.categories, pattern.output = ['sum'], u'sum of'
-        for i, result in enumerate(results):
-            Gatherer('p%d' % i, pattern, result, self.log)
-        return pattern
+    def pattern(self, tree, *makers):
+        """A Recording pattern whose children gather what `makers` make of
+        `tree`, each noting its calls in the log."""
+        return pattern(tree, *makers, cls=Recording, log=self.log)
 
     def test_steps_in_order(self):
-        root, a, plus, b, tail = self.expression()
-        pattern = self.pattern([GatherResult(plus, [a], []), GatherResult(b, [], [plus]),
-                                GatherResult(tail, [b, None], [])])
+        tree = self.expression()
+        pattern = self.pattern(tree, lambda t: GatherResult(t.plus, [t.a], []),
+                               lambda t: GatherResult(t.b, [], [t.plus]),
+                               lambda t: GatherResult(t.tail, [t.b, None], []))
         del self.log[:]
-        variable = parser._transformNode(a, pattern)
+        variable = parser._transformNode(tree.a, pattern)
         self.assertEqual(self.log, [
             ('getChildren', 'sum'),
-            ('gather', 'p0', 'a'), ('gather', 'p1', '+'), ('gather', 'p2', 'b'),
+            ('gather', 'part0', 'a'), ('gather', 'part1', '+'), ('gather', 'part2', 'b'),
             ('replaceChild', 'mrow', 'sum', 'a'),
             ('detach', 'a'),
             ('disconnect', '+'),
@@ -291,19 +249,20 @@ class TransformNodeTest(unittest.TestCase):
         self.assertIs(variable.categories, pattern.categories)
         self.assertIs(variable.output, pattern.output)
         self.assertEqual([c.value for c in variable.getChildren()], ['a', 'b'])
-        self.assertEqual([c.value for c in root.getChildren()], ['sum', 'tail'])
-        self.assertIs(variable.parent, root)
+        self.assertEqual([c.value for c in tree.root.getChildren()], ['sum', 'tail'])
+        self.assertIs(variable.parent, tree.root)
 
     def test_gathered_none_reaches_add_child(self):
         # The stand-in's addChild ignores None; a None among the gathered
         # nodes is no error.
-        root, a, plus, b, tail = self.expression()
-        variable = parser._transformNode(a, self.pattern([GatherResult(plus, [None, a], [])]))
+        tree = self.expression()
+        variable = parser._transformNode(tree.a, self.pattern(
+            tree, lambda t: GatherResult(t.plus, [None, t.a], [])))
         self.assertEqual([c.value for c in variable.getChildren()], ['a'])
 
     def test_without_parent_or_children(self):
-        lone = node('lone')
-        pattern = self.pattern([])
+        lone = Recording('lone')
+        pattern = self.pattern(None)
         variable = parser._transformNode(lone, pattern)
         self.assertEqual(self.log, [('getChildren', 'sum'), ('detach', 'lone')])
         self.assertIsNone(variable.parent)
@@ -311,65 +270,44 @@ class TransformNodeTest(unittest.TestCase):
         self.assertIsNot(parser._transformNode(lone, pattern), variable)
 
     def test_refusals_leave_the_tree_untouched(self):
-        class NotAList(Recording):
-            def getChildren(self):
-                return (1, 2)
-
-        class NoChildren(Recording):
-            def getChildren(self):
-                return None
-
-        def pattern_of(cls):
-            made = node('p', cls=cls)
-            return made
-        root, a, plus, b, tail = self.expression()
-        tree_name = PatternTree.__module__ + '.PatternTree'
-        gather_name = PatternTree.__module__ + '.GatherResult'
+        tree = self.expression()
         cases = [
-            (a, pattern_of(NotAList), 'Expected list, got tuple'),
-            (a, pattern_of(NoChildren), "'NoneType' object is not iterable"),
-            (a, self.pattern([None]), 'Cannot convert NoneType to %s' % gather_name),
-            (a, self.pattern([MatchResult(True, None)]),
-             'Cannot convert %s to %s' % (PatternTree.__module__ + '.MatchResult', gather_name)),
-            (a, self.pattern([GatherResult(plus, [a, 5], [])]),
-             'Cannot convert int to %s' % tree_name),
-            (None, self.pattern([]),
-             "_transformNode() argument 'start' must be %s, not None" % tree_name),
-            (a, None, "_transformNode() argument 'pattern' must be %s, not None" % tree_name),
+            (tree.a, GivesTuple('p'), 'Expected list, got tuple'),
+            (tree.a, GivesNone('p'), "'NoneType' object is not iterable"),
+            (tree.a, self.pattern(tree, lambda t: None),
+             'Cannot convert NoneType to %s' % GATHER),
+            (tree.a, self.pattern(tree, lambda t: MatchResult(True, None)),
+             'Cannot convert %s.MatchResult to %s' % (PatternTree.__module__, GATHER)),
+            (tree.a, self.pattern(tree, lambda t: GatherResult(t.plus, [t.a, 5], [])),
+             'Cannot convert int to %s' % TREE),
+            (None, self.pattern(tree),
+             "_transformNode() argument 'start' must be %s, not None" % TREE),
+            (tree.a, None, "_transformNode() argument 'pattern' must be %s, not None" % TREE),
         ]
         for start, pattern, message in cases:
             del self.log[:]
             names = raises(self, TypeError, message, parser._transformNode, start, pattern)
             self.assertEqual(names, [TRANSFORM_NODE, TRANSFORM_NODE])
-            self.assertEqual([c.value for c in root.getChildren()], ['a', '+', 'b', 'tail'])
+            self.assertEqual([c.value for c in tree.root.getChildren()], ['a', '+', 'b', 'tail'])
             self.assertFalse([entry for entry in self.log if entry[0] != 'getChildren'
                               and entry[0] != 'gather'], self.log)
 
     def test_keywords(self):
-        variable = parser._transformNode(pattern=self.pattern([]), start=node('s'))
+        variable = parser._transformNode(pattern=self.pattern(None), start=Recording('s'))
         self.assertEqual(variable.value, 'sum')
 
     def test_rows(self):
         check_rows(self, parser_cases.TRANSFORM_NODE_ROWS)
 
     def test_failing_steps_propagate(self):
-        class FailingReplace(Recording):
-            def replaceChild(self, newChild, oldChild):
-                raise ValueError('replace')
-
-        class FailingDisconnect(Recording):
-            def disconnect(self):
-                raise ValueError('disconnect')
-        root = node('root', cls=FailingReplace)
-        start = node('s', root)
-        names = raises(self, ValueError, 'replace', parser._transformNode, start,
-                       self.pattern([]))
+        tree = self.expression(root=FailingReplace)
+        names = raises(self, ValueError, 'replaceChild', parser._transformNode, tree.a,
+                       self.pattern(tree))
         self.assertEqual(names, [TRANSFORM_NODE, TRANSFORM_NODE])
-        root = node('root')
-        start, gone = node('s', root), node('gone', root, cls=FailingDisconnect)
-        raises(self, ValueError, 'disconnect', parser._transformNode, start,
-               self.pattern([GatherResult(None, [start], [gone])]))
-        self.assertEqual([c.value for c in root.getChildren()], ['sum', 'gone'])
+        tree = self.expression(rest=FailingDisconnect)
+        raises(self, ValueError, 'disconnect', parser._transformNode, tree.a,
+               self.pattern(tree, lambda t: GatherResult(None, [t.a], [t.plus])))
+        self.assertEqual([c.value for c in tree.root.getChildren()], ['sum', '+', 'b', 'tail'])
 
     def test_parent_whose_comparison_drops_it(self):
         # The parent's only owner is its child's parent link; its __ne__ runs
@@ -378,10 +316,10 @@ class TransformNodeTest(unittest.TestCase):
             def __ne__(self, other):
                 self.getChildren()[0].detach()
                 return True
-        parent = node('parent', cls=Fragile)
-        start = node('s', parent)
+        parent = Fragile('parent')
+        start = Recording('s', parent)
         del parent
-        self.assertRaises(ValueError, parser._transformNode, start, self.pattern([]))
+        self.assertRaises(ValueError, parser._transformNode, start, self.pattern(None))
 
 
 class TransformTest(unittest.TestCase):
@@ -411,22 +349,14 @@ class TransformTest(unittest.TestCase):
         self.assertIsNone(parser.transform(None, pattern))
 
     def test_match_at_the_root(self):
-        pattern = node('root-pattern', kind=0, cls=PatternTree)
-        literal = node('x', pattern, kind=3, cls=PatternTree)
-        del literal
-        tree = node('x', kind=3, cls=PatternTree)
-        result = parser.transform(tree, pattern, [])
-        self.assertEqual((result.value, result.parent), ('root-pattern', None))
+        result = parser.transform(literal_x(), AT_ROOT, [])
+        self.assertEqual((result.value, result.parent), ('sum', None))
 
     def test_flag_assignment(self):
         pattern = self.build()
-        seen = []
-
-        class ItemOnly(object):
-            def __setitem__(self, key, value):
-                seen.append((key, value))
-        parser.transform(self.expression('a', '+', 'b'), pattern, ItemOnly())
-        self.assertEqual(seen, [(slice(None, None, None), [True])])
+        flag = ItemOnly()
+        parser.transform(self.expression('a', '+', 'b'), pattern, flag)
+        self.assertEqual(flag.seen, [(slice(None, None, None), [True])])
         names = raises(self, TypeError, "'tuple' object does not support slice assignment",
                        parser.transform, self.expression('a', '+', 'b'), pattern, ())
         self.assertEqual(names, [TRANSFORM])

@@ -3,11 +3,10 @@ classes that the modules call straight away, and what happens to them when a
 class changes after the load. Each case runs in a child interpreter, since it
 changes the classes for good."""
 
-import os
-import subprocess
-import sys
 import textwrap
 import unittest
+
+from support.children import printed_lines
 
 # Shared by the children: the class's own dictionary, the version tag and
 # flags words of a type object, and a record of every kind.
@@ -56,12 +55,7 @@ PRELUDE = textwrap.dedent(r'''
 
 def run(code):
     """The lines that `code` (after the prelude) prints in a child."""
-    child = subprocess.Popen([sys.executable, '-c', PRELUDE + textwrap.dedent(code)],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ))
-    out, err = child.communicate()
-    if child.returncode != 0:
-        raise AssertionError('child failed:\n' + err)
-    return out.splitlines()
+    return printed_lines([PRELUDE, code])
 
 
 EXPECTED_LOG = ("[('set', 'type', 0), ('set', 'categories', ['c']), ('set', 'output', u'out'), "

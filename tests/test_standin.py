@@ -5,12 +5,11 @@ count of live nodes."""
 import ctypes
 import gc
 import os
-import subprocess
-import sys
 import unittest
 
 import velmora.pattern_tree as pattern_tree
 from velmora.pattern_tree import PatternTree, liveNodes
+from support.children import run_source
 
 # Word 4 of a node, after the object header and two words: its index in its
 # parent's list, or -1.
@@ -185,14 +184,10 @@ class InstanceDictionaryTest(unittest.TestCase):
             self.assertIs(node.__dict__, node.__dict__)
 
     def test_unknown_shape_fails_the_import(self):
-        environment = dict(os.environ, VELMORA_STANDIN_DICT='sometimes')
-        process = subprocess.Popen(
-            [sys.executable, '-c', 'import velmora.pattern_tree'], env=environment,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        _, errors = process.communicate()
-        self.assertNotEqual(process.returncode, 0)
+        finished = run_source('import velmora.pattern_tree', {'VELMORA_STANDIN_DICT': 'sometimes'})
+        self.assertNotEqual(finished.status, 0)
         self.assertIn("ImportError: VELMORA_STANDIN_DICT is 'sometimes', not eager or lazy",
-                      errors)
+                      finished.err)
 
 
 class LiveNodesTest(unittest.TestCase):

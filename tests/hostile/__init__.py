@@ -38,10 +38,16 @@ A run stops after --max-failures failures (20); a case without progress for
 
 Cases are deterministic as long as PYTHONHASHSEED is unset (the default).
 
-The package: case (the current case, its seeded generator and budget),
-values (junk and hostile objects), nodes (subclasses of the pattern tree
-classes, trees and patterns), records (database records), attacks (what
-callbacks do to the call's world), scenarios (how a case is built), runner
-(one case, its leak measurement, the worker), supervisor, and driver.py, the
-command line.
+The package, each module importing only the ones before it: case (the
+current case, its seeded generator and budget), values (junk and hostile
+objects), nodes (subclasses of the pattern tree classes, trees and
+patterns), attacks (what callbacks do to the call's world), records
+(database records), scenarios (how a case is built), runner (one case, its
+leak measurement, the worker), supervisor, and driver.py, the command line.
+The few functions of nodes and attacks that the objects of values and nodes
+call back are found through case.above.
 """
+
+# attacks imports values and nodes: every function that case.above holds is
+# entered, whichever module of the package is imported first.
+from hostile import attacks  # noqa: F401

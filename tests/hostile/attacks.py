@@ -10,7 +10,10 @@ import weakref
 import velmora.database as database
 import velmora.parser as parser
 from velmora.pattern_tree import PatternTree
-from hostile.case import FUNCTIONS, MAX_DEPTH, MISSING, Exhausted, chance, current, pick, rng
+from hostile.case import (FUNCTIONS, MAX_DEPTH, MISSING, Exhausted, called_from_below, chance,
+                          current, pick, rng)
+from hostile.nodes import HNode, HNodeB, _pdict, decorate, pparent, rewrite_result
+from hostile.values import act, hostile, hostile_function, junk
 
 ATTACKS = {
     'dict-swap': 'callbacks that replace an instance dictionary, also while it is searched',
@@ -55,6 +58,7 @@ def colliding_eq(d, other):
     return False
 
 
+@called_from_below
 def poison_dict(node, names=('getChildren', 'getNext', 'gather', 'disconnect', 'isMatch')):
     """Fills the instance dictionary of `node` past its small table and
     adds a key that collides with one of the methods looked up on it."""
@@ -93,6 +97,7 @@ MODULE_GLOBALS = [(database, '_convertExpressions'), (database, 'htmlParser'),
 LOADED = dict(((module, name), vars(module)[name]) for module, name in MODULE_GLOBALS)
 
 
+@called_from_below
 def mutate():
     c = current()
     if c is None or c.depth > MAX_DEPTH:
@@ -249,6 +254,7 @@ def original(module, name):
     return LOADED[(module, name)]
 
 
+@called_from_below
 def reenter():
     """Calls one of the module functions from inside a callback."""
     c = current()
@@ -275,9 +281,3 @@ def reenter():
         pass
     finally:
         c.depth -= 1
-
-
-# values, nodes and attacks make one another's objects: each of them imports
-# the names of the others only after its own are defined.
-from hostile.nodes import HNode, HNodeB, _pdict, decorate, pparent, rewrite_result  # noqa: E402
-from hostile.values import act, hostile, hostile_function, junk  # noqa: E402

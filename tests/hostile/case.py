@@ -124,3 +124,25 @@ def register(kind, obj):
     if c is not None:
         getattr(c, kind).append(obj)
     return obj
+
+
+# Calls up the package. Each module imports only the ones below it: case,
+# values, nodes, attacks, then records, scenarios, runner and supervisor.
+# But the objects that values and nodes make call back into the modules
+# above them: their callbacks mutate the world of the call and re-enter the
+# modules (attacks), and a value of any kind may be a node or a result
+# object (nodes). A function that is so called is marked called_from_below
+# where it is defined, which enters it in `above`, and is called as
+# above.<name>(...). The package imports every module (__init__.py), so
+# that all of them are entered before a case is built.
+class Above(object):
+    """The functions of the upper modules that the lower ones call."""
+
+
+above = Above()
+
+
+def called_from_below(function):
+    """Enters `function` in `above`, and gives it back unchanged."""
+    setattr(above, function.__name__, function)
+    return function

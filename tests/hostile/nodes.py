@@ -7,7 +7,9 @@ import gc
 
 from velmora.pattern_tree import GatherResult, MatchResult, PatternTree
 from hostile import case
-from hostile.case import MISSING, bad, chance, pick, register, rng
+from hostile.case import MISSING, above, bad, called_from_below, chance, pick, register, rng
+from hostile.values import (DUCK_METHODS, HList, act, hostile, hostile_function, hostile_iter,
+                            junk, odd_for)
 
 # ---------------------------------------------------------------------------
 # Python subclasses of the pattern tree classes.
@@ -150,7 +152,7 @@ def odd_replace(parent, newChild, oldChild):
             case.current().nodes[:] = []
             gc.collect()
         elif kind == 4:
-            reenter()
+            above.reenter()
     except (ValueError, TypeError):
         pass
     return junk(2)
@@ -174,6 +176,7 @@ class HMatch(MatchResult):
                    lambda: MatchResult.next.__get__(self), lambda: junk(2))
 
 
+@called_from_below
 def match_result(match, next_node):
     kind = pick([(6, 'plain'), (2, 'sub'), (1, 'duck')])
     if kind == 'duck':
@@ -185,6 +188,7 @@ def match_result(match, next_node):
     return register('results', result)
 
 
+@called_from_below
 def gather_result(current):
     r = rng()
     nxt = None
@@ -211,6 +215,7 @@ def gather_result(current):
     return register('results', result)
 
 
+@called_from_below
 def odd_result():
     if chance(0.5):
         return gather_result(junk(3) if chance(0.5) else None)
@@ -256,6 +261,7 @@ def new_node(cls, value, parent=None, kind=None):
     return node
 
 
+@called_from_below
 def fresh_node(kind):
     return new_node(node_class(), rng().choice(['mi', 'x', '+', 'mrow', u'\u20ac']), None, kind)
 
@@ -279,7 +285,7 @@ def expression_tree(size):
         if bad():
             decorate(node)
         if bad() and chance(0.15):
-            poison_dict(node, ('getNext', 'disconnect'))
+            above.poison_dict(node, ('getNext', 'disconnect'))
         nodes.append(node)
     if chance(0.05):
         # A long chain, deeper than any recursion limit.
@@ -308,13 +314,14 @@ def decorate(node):
             name = r.choice(DUCK_METHODS)
             _pdict(node)[name] = hostile_function(name)
         elif kind == 5:
-            poison_dict(node)
+            above.poison_dict(node)
         else:
             _pdict(node)[r.choice(['gather', 'isMatch', 'getNext'])] = junk(2)
     except (TypeError, OverflowError):
         pass
 
 
+@called_from_below
 def pattern_child(depth, model=None):
     """A child of a pattern: a stand-in node of some kind (mirroring `model`
     when given), a subclass node, or a duck-typed hostile object."""
@@ -345,7 +352,7 @@ def pattern_child(depth, model=None):
     if bad():
         decorate(child)
     if bad() and chance(0.2):
-        poison_dict(child, ('gather', 'isMatch'))
+        above.poison_dict(child, ('gather', 'isMatch'))
     return child
 
 
@@ -381,7 +388,7 @@ def pattern_for(start):
     if bad():
         decorate(root)
     if bad() and chance(0.3):
-        poison_dict(root, ('getChildren',))
+        above.poison_dict(root, ('getChildren',))
     return root
 
 
@@ -399,10 +406,3 @@ def walk_is_bounded(pattern):
         return True
     return any(type(c) is PatternTree and ptype(c) in (2, 3) and 'gather' not in _pdict(c)
                for c in children)
-
-
-# values, nodes and attacks make one another's objects: each of them imports
-# the names of the others only after its own are defined.
-from hostile.attacks import poison_dict, reenter  # noqa: E402
-from hostile.values import (DUCK_METHODS, HList, act, hostile, hostile_function,  # noqa: E402
-                            hostile_iter, junk, odd_for)

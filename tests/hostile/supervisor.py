@@ -7,12 +7,12 @@ import Queue
 import ctypes
 import os
 import signal
-import subprocess
 import sys
 import threading
 import time
 
 from hostile.runner import DEBUG_INTERPRETER
+from support import children
 
 # The command line that a worker runs.
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'driver.py')
@@ -106,15 +106,15 @@ def supervise(options):
             remaining = deadline - time.time()
             if remaining <= 0:
                 break
-        command = [sys.executable, '-B', me, '--worker',
-                   '--seed', str(options.seed), '--start', str(index), '--cases', str(stop - index),
-                   '--batch', str(options.batch),
-                   '--leak-check' if options.leak_check else '--no-leak-check']
+        arguments = [me, '--worker', '--seed', str(options.seed), '--start', str(index),
+                     '--cases', str(stop - index), '--batch', str(options.batch),
+                     '--leak-check' if options.leak_check else '--no-leak-check']
         for name in options.exclude:
-            command += ['--exclude', name]
+            arguments += ['--exclude', name]
         if remaining is not None:
-            command += ['--time-limit', '%.3f' % remaining]
-        worker = subprocess.Popen(command, stdout=subprocess.PIPE)
+            arguments += ['--time-limit', '%.3f' % remaining]
+        # Its standard error is ours; its reports are read as it writes them.
+        worker = children.start(arguments, stderr=None, text=False)
         chunks = Queue.Queue()
         reader = threading.Thread(target=read_reports, args=(worker.stdout, chunks))
         reader.daemon = True

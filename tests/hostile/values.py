@@ -7,7 +7,8 @@ import sys
 import weakref
 
 from velmora.pattern_tree import GatherResult, MatchResult, PatternTree
-from hostile.case import MISSING, RAISABLE, bad, chance, current, pick, register, rng, tick
+from hostile.case import (MISSING, RAISABLE, above, bad, chance, current, pick, register, rng,
+                          tick)
 
 KINDS = ('variable', 'categories', 'xml', 'literal')
 WILDCARDS = ('?', '+', '#')
@@ -42,7 +43,7 @@ def act(plans, name, sane, odd):
     if kind == 'junk':
         return odd()
     if kind == 'mutate':
-        mutate()
+        above.mutate()
         return sane()
     if kind == 'flaky':
         plan[2] -= 1
@@ -50,7 +51,7 @@ def act(plans, name, sane, odd):
             raise plan[1]('flaky %s' % name)
         return sane()
     if kind == 'reenter':
-        reenter()
+        above.reenter()
         return sane()
     # 'release': the answer is the only owner of an object whose release
     # runs a mutation, wherever the caller drops it.
@@ -75,7 +76,7 @@ def arm_release(obj):
         if now is None or now.token is not token:
             return
         try:
-            mutate()
+            above.mutate()
         except BaseException:
             pass
     c.weakrefs.append(weakref.ref(obj, on_release))
@@ -154,9 +155,9 @@ def junk(depth=0):
     if kind == 'hstr':
         return hostile_string(r.choice(KINDS + WILDCARDS + ('', 'x', u'\u20ac')))
     if kind == 'node':
-        return fresh_node(r.choice([0, 1, 2, 3, 4]))
+        return above.fresh_node(r.choice([0, 1, 2, 3, 4]))
     if kind == 'result':
-        return odd_result()
+        return above.odd_result()
     if kind == 'callable':
         return hostile_function('junk')
     # 'deep'
@@ -169,8 +170,9 @@ def junk(depth=0):
 def stable_key(key):
     """`key` when it is hashable and its hash does not depend on where it
     lives in memory (which would make dictionary order differ between a run
-    and the repeat of one case), else a string."""
-    if isinstance(key, (HObj, HStrMixin, CollidingKey)):
+    and the repeat of one case), else a string. (The keys of attacks that
+    collide with a name are strings too.)"""
+    if isinstance(key, (HObj, HStrMixin)):
         return key
     if isinstance(key, (bool, int, long, str, unicode)):
         return key
@@ -379,11 +381,11 @@ def misbehave(what, mutate_below, raise_below, reenter_below):
         return None
     r = rng().random()
     if r < mutate_below:
-        mutate()
+        above.mutate()
     elif r < raise_below:
         raise rng().choice(RAISABLE)(what)
     elif r < reenter_below:
-        reenter()
+        above.reenter()
     return r
 
 
@@ -405,13 +407,13 @@ def hostile_function(name):
 def duck_answer(name, args):
     r = rng()
     if name == 'getChildren':
-        return register('lists', [pattern_child(1) for _ in range(r.randrange(0, 3))])
+        return register('lists', [above.pattern_child(1) for _ in range(r.randrange(0, 3))])
     if name == 'isMatch':
-        return match_result(r.random() < 0.7, args[0] if args and chance(0.3) else None)
+        return above.match_result(r.random() < 0.7, args[0] if args and chance(0.3) else None)
     if name == 'gather':
-        return gather_result(args[0] if args else None)
+        return above.gather_result(args[0] if args else None)
     if name == 'getNext':
-        return None if chance(0.7) else fresh_node(0)
+        return None if chance(0.7) else above.fresh_node(0)
     if name == 'unescape':
         return args[0] if args else None
     return None
@@ -458,10 +460,3 @@ class HDict(dict):
     def __contains__(self, key):
         return act(self._plans(), '__contains__', lambda: dict.__contains__(self, key),
                    lambda: odd_for('__contains__'))
-
-
-# values, nodes and attacks make one another's objects: each of them imports
-# the names of the others only after its own are defined.
-from hostile.attacks import CollidingKey, mutate, reenter  # noqa: E402
-from hostile.nodes import (fresh_node, gather_result, match_result, odd_result,  # noqa: E402
-                           pattern_child)

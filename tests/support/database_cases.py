@@ -81,13 +81,25 @@ class TooDeep(object):
 
 
 class Subscripted(object):
+    """A literal value that has items, and no slices; the keys asked for
+    go to `seen`, when given."""
+
+    def __init__(self, seen=None):
+        self.seen = seen
+
     def __getitem__(self, key):
+        if self.seen is not None:
+            self.seen.append(key)
         return 'inner'
 
 
 class Sliced(object):
-    def __init__(self, length):
-        self.length = length
+    """A literal value that has slices and a length, or whose length raises
+    the exception class `length`; the slices asked for go to `seen`, when
+    given."""
+
+    def __init__(self, length, seen=None):
+        self.length, self.seen = length, seen
 
     def __len__(self):
         if isinstance(self.length, type):
@@ -95,6 +107,8 @@ class Sliced(object):
         return self.length
 
     def __getslice__(self, start, stop):
+        if self.seen is not None:
+            self.seen.append((start, stop))
         return 'inner'
 
 
@@ -157,11 +171,20 @@ class KindFailingAt(object):
     __hash__ = object.__hash__
 
 
+# XML content: attributes (values decoded, names not; the last of a name
+# stays) and children.
+FRACTION = xml('mfrac', [{'name': 'open', 'value': '&lt;'}, {'name': '&amp;', 'value': '&#x41;'},
+                         {'name': 'open', 'value': '&gt;'}],
+               [xml('mi', [], [entry('literal', '"x"')]), xml('mn')])
+# Records of each kind, of kind names of another class, and of kinds that
+# are none of them.
 EVERY_KIND = [
-    entry('variable', 'a'), entry('categories', ['number']), entry(u'literal', '?'),
-    entry('literal', '"&lt;x&gt;"'), entry('Variable', 'ignored'), entry(None, 'ignored'),
-    xml('mfrac', [{'name': 'open', 'value': '&lt;'}, {'name': 'open', 'value': '&gt;'}],
-        [xml('mi', [], [entry('literal', '"x"')]), xml('mn')]),
+    entry('variable', 'v'), entry('categories', ['number']),
+    entry('literal', '?'), entry('literal', '+'), entry('literal', '#'),
+    entry('literal', "'?'"), entry('literal', '"&lt;x&gt;"'),
+    entry('literal', 'ab'), entry('literal', 'a'), entry('literal', ''),
+    entry('Variable', 'ignored'), entry(None, 'ignored'), entry('other', 'ignored'),
+    entry(u'variable', 'u'), entry(u'literal', '?'), FRACTION,
 ]
 SLICEABLE = [entry('literal', value) for value in (
     Subscripted(), Sliced(5), Sliced(OverflowError), u'"\u2212&amp;"', ['[', 'x', ']'])]

@@ -1,15 +1,11 @@
 """Fake velmora.pattern_tree modules for load tests.
 
-Each fake is built inside a child interpreter and put into sys.modules before
-the module under test is imported, so the real stand-in is never touched.
+Each fake is built inside a child interpreter (children.py) and put into
+sys.modules before the module under test is imported, so the real stand-in
+is never touched.
 """
 
-import os
-import subprocess
-import sys
 import textwrap
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Python source run in the child before the import. `make_fake(**options)`
 # returns a module object whose classes have the sizes and tables asked for.
@@ -64,16 +60,3 @@ FAKE_SOURCE = textwrap.dedent(r'''
         velmora.pattern_tree = module
 ''')
 
-
-def run_child(code, env_extra=None):
-    """Runs `code` (after the fake helpers) in a child interpreter.
-
-    Returns (exit status, stdout, stderr)."""
-    env = dict(os.environ)
-    if env_extra:
-        env.update(env_extra)
-    source = FAKE_SOURCE + '\n' + textwrap.dedent(code)
-    child = subprocess.Popen([sys.executable, '-c', source], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, env=env)
-    out, err = child.communicate()
-    return child.returncode, out, err

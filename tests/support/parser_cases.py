@@ -36,12 +36,15 @@ class MatchOnly(object):
 
 
 class Child(object):
-    """A pattern child of _testMatch whose isMatch gives `result`."""
+    """A pattern child of _testMatch whose isMatch gives `result`; with a
+    `log`, it notes each call there as (its name, the node)."""
 
-    def __init__(self, result):
-        self.result = result
+    def __init__(self, result, log=None, name=None):
+        self.result, self.log, self.name = result, log, name
 
     def isMatch(self, node):
+        if self.log is not None:
+            self.log.append((self.name, node))
         return self.result
 
 
@@ -50,12 +53,14 @@ class RaisingChild(object):
 
 
 class Pattern(object):
-    """A pattern of _testMatch; `children` may be a callable that makes them."""
+    """A pattern of _testMatch; `children` may be a callable that makes them.
+    `calls` counts the calls of getChildren."""
 
     def __init__(self, children):
-        self.children = children
+        self.children, self.calls = children, 0
 
     def getChildren(self):
+        self.calls += 1
         return self.children() if callable(self.children) else self.children
 
 
@@ -205,18 +210,26 @@ class Tree(object):
 
 
 class Gatherer(PatternTree):
-    """A pattern child whose gather gives what make(tree) makes."""
+    """A pattern child whose gather gives what make(tree) makes; with a
+    `log`, it notes each call there as ('gather', its value, the node's)."""
+    log = None
 
     def gather(self, node):
+        if self.log is not None:
+            self.log.append(('gather', self.value, node if node is None else node.value))
         return self.make(self.tree)
 
 
 def pattern(tree, *makers, **options):
+    """A pattern of the class `cls` with one Gatherer child for each of
+    `makers`, named part0, part1 ...; `log` goes to each child."""
     made = options.get('cls', PatternTree)('sum')
     made.categories, made.output = ['sum'], u'the sum'
-    for make in makers:
-        child = Gatherer('part', made)
+    for index, make in enumerate(makers):
+        child = Gatherer('part%d' % index, made)
         child.tree, child.make = tree, make
+        if 'log' in options:
+            child.log = options['log']
     return made
 
 
@@ -358,8 +371,13 @@ def literal_x():
 
 
 class ItemOnly(object):
+    """A flag with item assignment only; `seen` has what was assigned."""
+
+    def __init__(self):
+        self.seen = []
+
     def __setitem__(self, key, value):
-        pass
+        self.seen.append((key, value))
 
 
 def matching_everywhere(row, test=lambda start, pattern: True):

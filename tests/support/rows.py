@@ -8,18 +8,22 @@ modules add to it, outermost first, as function names:
 ['database.convertToPatternTree', 'database._convertExpressions'] for a
 failure inside _convertExpressions called from convertToPatternTree. The
 entries are compared exactly, so a function level that adds two entries, or
-none, fails its rows. A row of a call that returns has no exception, and may
-name the result that the call must give.
+none, fails its rows; and each entry must cite the line of the statement
+that failed (checks.entry_problems says what that means). A row of a call
+that returns has no exception, and may name the result that the call must
+give.
 
 The behaviour suites run every row once (check_rows); the leak suite runs the
 same rows a few hundred times each under the reference counter
 (leakcheck.py). A row's call makes the objects that it changes afresh, so
-that it can run any number of times.
+that it can run any number of times. A test that makes a row's call some
+other way (in threads, say) checks what each call raised with
+Row.check_raised, against the entries that Row.entries_alone gives.
 """
 
 import sys
 
-from support.checks import entries_of
+from support.checks import check_entries, frames_of, our_entries
 from support.rebinding import rebound
 
 
@@ -37,27 +41,49 @@ class Row(object):
         return Row(self.name, call, self.exception, self.message, self.entries, self.result)
 
     def run(self):
-        """Makes the call once; AssertionError when it took another path.
-        `entries` may be a callable, asked after the call for the entries
-        that the call had to leave."""
+        """Makes the call once; AssertionError when it took another path."""
         if self.exception is None:
             result = self.call()
             if self.result is not ANY and result is not self.result:
                 raise AssertionError('returned %r, not %r' % (result, self.result))
             return
+        self.check_raised(*self.raised())
+
+    def raised(self):
+        """Makes the call of a failure once: the exception and traceback
+        that it raised; AssertionError when it raised none."""
         try:
             self.call()
-        except self.exception as error:
-            message = str(error)
-            entries = entries_of(sys.exc_info()[2])
-        else:
-            raise AssertionError('%s not raised' % self.exception.__name__)
-        if self.message is not None and message != self.message:
-            raise AssertionError('%s %r, not %r' % (self.exception.__name__, message,
+        except self.exception:
+            return sys.exc_info()[1:]
+        raise AssertionError('%s not raised' % self.exception.__name__)
+
+    def check_raised(self, error, tb, entries=None):
+        """AssertionError unless `error`, raised by the row's call with the
+        traceback `tb`, is the row's failure: its exception and text, and
+        its traceback entries, each pointing at the statement that failed.
+        The entries are the row's, or `entries` (see entries_alone); the
+        row's may be a callable, asked after the call for the entries that
+        the call had to leave."""
+        if not isinstance(error, self.exception):
+            raise AssertionError('%s raised, not %s' % (type(error).__name__,
+                                                        self.exception.__name__))
+        if self.message is not None and str(error) != self.message:
+            raise AssertionError('%s %r, not %r' % (self.exception.__name__, str(error),
                                                     self.message))
-        expected = self.entries() if callable(self.entries) else self.entries
-        if entries != expected:
-            raise AssertionError('traceback entries %r, not %r' % (entries, expected))
+        if entries is None:
+            entries = self.entries() if callable(self.entries) else self.entries
+        check_entries(frames_of(tb), entries)
+
+    def entries_alone(self):
+        """The entries, with the lines they cite, that the row's call of a
+        failure leaves when it runs alone: what the same call must leave
+        wherever else it runs (in several threads, or from a __del__ during
+        the unwind of another failure). A test that runs the call so passes
+        them to check_raised."""
+        error, tb = self.raised()
+        self.check_raised(error, tb)
+        return our_entries(frames_of(tb))
 
 
 def calls(name, function, *args, **kwargs):
