@@ -9,6 +9,7 @@ from support.objects import Comparing, Raising, broken, raiser
 from support.rebinding import DELETED
 from support.rows import (at_the_recursion_limit, binding, calls, fails, rebinding,
                           recursion_headroom, Row)
+from support.unwinding import Releasing, unwinding
 
 CONVERT = 'database.convertToPatternTree'
 EXPRESSIONS = 'database._convertExpressions'
@@ -205,6 +206,29 @@ def converting(name, exception, message, entries, expressions, tree=None):
     return fails(name, exception, message, entries, convert, expressions, tree)
 
 
+class Unwinding(object):
+    """A record whose expressions are made afresh at each lookup, as an
+    object that runs `action` when it is released, and whose variable has
+    no value: convertToPatternTree fails after it read the expressions, and
+    releases them while it unwinds."""
+
+    def __init__(self, action):
+        self.action = action
+
+    def __getitem__(self, key):
+        if key == 'expressions':
+            return Releasing(self.action)
+        if key == 'variable':
+            return {}
+        raise KeyError(key)
+
+    def __contains__(self, key):
+        return False
+
+
+NO_EXPRESSIONS = fails('convertToPatternTree: no "expressions"', KeyError, "'expressions'",
+                       [CONVERT], convertToPatternTree, {'variable': {'value': 1}, 'output': ''})
+
 CONVERT_TO_PATTERN_TREE_ROWS = [
     calls('convertToPatternTree: every kind', convertToPatternTree, record(
         categories={'value': ['c']}, expressions=EVERY_KIND)),
@@ -229,12 +253,14 @@ CONVERT_TO_PATTERN_TREE_ROWS = [
     Row('convertToPatternTree(databasePattern=record)',
         lambda: convertToPatternTree(databasePattern=record()), TypeError,
         'convertToPatternTree() takes no keyword arguments', []),
-    fails('convertToPatternTree: no "expressions"', KeyError, "'expressions'", [CONVERT],
-          convertToPatternTree, {'variable': {'value': 1}, 'output': ''}),
+    NO_EXPRESSIONS,
     fails('convertToPatternTree: no "variable"', KeyError, "'variable'", [CONVERT],
           convertToPatternTree, {'expressions': [], 'output': ''}),
     fails('convertToPatternTree: no variable "value"', KeyError, "'value'", [CONVERT],
           convertToPatternTree, record(variable={})),
+    unwinding('convertToPatternTree: a call that fails while it unwinds', KeyError, "'value'",
+              [CONVERT], lambda action: lambda: convertToPatternTree(Unwinding(action)),
+              NO_EXPRESSIONS),
     fails('convertToPatternTree: no categories "value"', KeyError, "'value'", [CONVERT],
           convertToPatternTree, record(categories={})),
     fails('convertToPatternTree: no "output"', KeyError, "'output'", [CONVERT],

@@ -8,6 +8,7 @@ from support.objects import Comparing, EqualsNone, Raising, broken, raiser, shad
 from support.rebinding import DELETED
 from support.rows import (applying, at_the_recursion_limit, binding, fails, gives, rebinding,
                           recursion_headroom, Row)
+from support.unwinding import Releasing, unwinding
 
 TEST_MATCH = 'parser._testMatch'
 TRANSFORM_NODE = 'parser._transformNode'
@@ -87,6 +88,24 @@ def matching(name, exception, message, start, pattern, entries=(TEST_MATCH,)):
     return fails(name, exception, message, list(entries), testMatch, start, pattern)
 
 
+class Unwinding(PatternTree):
+    """A pattern child whose isMatch gives, made afresh, an object without
+    `match` that runs `action` when it is released: _testMatch fails and
+    releases it while it unwinds."""
+
+    def isMatch(self, node):
+        return Releasing(self.action)
+
+
+def unwinding_pattern(action):
+    pattern = PatternTree('p')
+    Unwinding('c', pattern).action = action
+    return pattern
+
+
+NO_GET_CHILDREN = matching('_testMatch: no getChildren', AttributeError,
+                           "'object' object has no attribute 'getChildren'", NODE, object())
+
 TEST_MATCH_ROWS = [
     gives('_testMatch: no children', True, testMatch, NODE, EMPTY),
     gives('_testMatch: no children, start None', True, testMatch, None, EMPTY),
@@ -105,8 +124,7 @@ TEST_MATCH_ROWS = [
           trees.expression('a', 'b').getChildren()[0], STANDIN),
     gives('_testMatch: getChildren shadowed by an instance attribute', True, testMatch, NODE,
           shadowing(PatternTree('p'), getChildren=lambda: [MATCH])),
-    matching('_testMatch: no getChildren', AttributeError,
-             "'object' object has no attribute 'getChildren'", NODE, object()),
+    NO_GET_CHILDREN,
     matching('_testMatch: getChildren raising', ValueError, 'getChildren', NODE,
              Pattern(raiser('getChildren'))),
     matching('_testMatch: getChildren giving None', TypeError,
@@ -133,6 +151,10 @@ TEST_MATCH_ROWS = [
              "'MatchOnly' object has no attribute 'next'", NODE, Pattern([Child(MatchOnly())])),
     matching('_testMatch: stand-in isMatch refusing a node', TypeError,
              'isMatch() needs a PatternTree or None, not int', 5, STANDIN),
+    unwinding('_testMatch: a call that fails while it unwinds', AttributeError,
+              "'Releasing' object has no attribute 'match'", [TEST_MATCH],
+              lambda action: lambda: testMatch(PatternTree('s'), unwinding_pattern(action)),
+              NO_GET_CHILDREN),
 ]
 
 
