@@ -42,6 +42,8 @@ endif()
 # Compile options for everything that includes the 2.7 headers.
 function(velmora_python_target target)
   target_link_libraries(${target} PUBLIC Python2::Module)
+  # The 2.7 headers cast through PyObject* everywhere; strict aliasing would
+  # let the optimiser reorder reads of the same object through other types.
   target_compile_options(${target} PRIVATE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -fno-strict-aliasing>)
   # MinGW's GCC checks the formats of PyErr_Format and PyString_FromFormat
@@ -51,8 +53,6 @@ function(velmora_python_target target)
   if(MINGW)
     target_compile_options(${target} PRIVATE -Wno-format)
   endif()
-  # The 2.7 headers cast through PyObject* everywhere; strict aliasing would
-  # let the optimiser reorder reads of the same object through other types.
   if(VELMORA_PY_DEBUG)
     target_compile_definitions(${target} PUBLIC Py_DEBUG)
   endif()
