@@ -70,6 +70,9 @@ timed windows-compile bash scripts/check-windows-compile.sh build-narrow/windows
 . scripts/lib/apt-mirror.sh
 # Wine makes the prefix below, before the interpreter's build would install it.
 apt_install_missing wine wine64
+# shellcheck source=scripts/lib/windows-toolchain.sh
+. scripts/lib/windows-toolchain.sh
+install_windows_toolchain
 export VELMORA_PY_SRC=$PWD/build-narrow/narrow-python-src/python2.7
 mkdir -p build-win
 if [ -d build-win/wine-prefix ]; then
@@ -79,9 +82,11 @@ rm -rf build-win/wine-prefix
 trap 'timeout -k 5 60 wineserver -k || true' EXIT
 timed wine-prefix wine_prefix build-win/wine-prefix
 
+# --fresh: a cache of an earlier toolchain would make CMake drop the
+# toolchain file and configure for Linux.
 run_windows_suite() {
     local dir=$1 python=$2
-    configure "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    configure "$dir" --fresh -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
         -DVELMORA_WINDOWS_PYTHON="$PWD/$python" -DVELMORA_WINE_PREFIX="$WINEPREFIX"
     build_and_test "$dir" eager
 }
