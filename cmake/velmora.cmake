@@ -36,6 +36,11 @@ else()
 endif()
 message(STATUS "velmora: interpreter ${Python2_EXECUTABLE}, debug=${VELMORA_PY_DEBUG}, suffix ${VELMORA_MODULE_SUFFIX}")
 
+# The fixed name under which a build writes the source tree's path: in
+# __FILE__, which the debug interpreter's reference count checks name, and on
+# Windows in the debug information (cmake/windows-module.cmake). The same
+# sources then give the same modules wherever they are.
+set(VELMORA_DEBUG_SOURCE_DIR /velmora)
 if(WIN32)
   include("${CMAKE_CURRENT_LIST_DIR}/windows-module.cmake")
 endif()
@@ -58,6 +63,9 @@ function(velmora_python_target target)
   # let the optimiser reorder reads of the same object through other types.
   target_compile_options(${target} PRIVATE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -fno-strict-aliasing>)
+  # __FILE__ under the source tree's fixed name.
+  target_compile_options(${target} PRIVATE
+    "$<$<CXX_COMPILER_ID:GNU,Clang>:-fmacro-prefix-map=${PROJECT_SOURCE_DIR}=${VELMORA_DEBUG_SOURCE_DIR}>")
   # MinGW's GCC checks the formats of PyErr_Format and PyString_FromFormat
   # against the msvcrt.dll dialect, which has no %zd. Those functions format
   # by themselves, and %zd is right there on every platform; the other

@@ -15,11 +15,15 @@
 #     tree) and /python27 (the interpreter's directory, whose headers are
 #     compiled in);
 #   * the linker's inputs are named relative to the build tree (the
-#     interpreter's import library is linked from a copy there), and the
-#     directory it records as its own is given the fixed name too;
+#     interpreter's import library is linked from a copy there), the
+#     directory it records as its own is given the fixed name too, and its
+#     command line has no LIBRARY_PATH (cmake/mingw-w64-x86_64.cmake);
 #   * -Brepro: the module's time stamp and the PDB's signature, which the
 #     module carries to find its PDB, are hashes of their contents;
-#   * objects have no time stamp (-mno-incremental-linker-compatible);
+#   * the code is generated at link time: clang 14 writes its command line,
+#     paths and all, into the CodeView of the code it generates itself, and
+#     lld writes none. So a build without link-time optimisation (the Debug
+#     build type) depends on where it is;
 #   * link-time optimisation is the full one (cmake/velmora.cmake): the thin
 #     one names the functions it moves between modules after a hash of the
 #     module that includes the source file's path.
@@ -30,8 +34,7 @@ else()
   set(VELMORA_WINDOWS_PDB OFF)
 endif()
 
-set(VELMORA_DEBUG_SOURCE_DIR /velmora)
-set(VELMORA_DEBUG_BUILD_DIR /velmora/build)
+set(VELMORA_DEBUG_BUILD_DIR ${VELMORA_DEBUG_SOURCE_DIR}/build)
 set(VELMORA_DEBUG_PYTHON_DIR /python27)
 
 # FILEVERSION and PRODUCTVERSION have four numbers; the missing ones are 0.
@@ -56,8 +59,7 @@ function(velmora_windows_compile_options target)
     list(APPEND maps "${VELMORA_WINDOWS_PYTHON}=${VELMORA_DEBUG_PYTHON_DIR}")
   endif()
   list(TRANSFORM maps PREPEND "-ffile-prefix-map=")
-  target_compile_options(${target} PRIVATE -g -gcodeview -mno-incremental-linker-compatible
-    ${maps})
+  target_compile_options(${target} PRIVATE -g -gcodeview ${maps})
 endfunction()
 
 # The version resource and the PDB of module <name>, whose file is <file>.

@@ -100,3 +100,14 @@ timed windows-debug run_windows_suite build-win/modules-dbg build-win/python-dbg
 # modules, beside the host's pattern_tree.pyd (here the stand-in's), found
 # by an interpreter that ignores the environment.
 timed windows-install bash scripts/check-windows-install.sh build-win/modules build-win/python
+
+# --- The release archive (scripts/release.sh) ---
+# Built as a user builds it, the Linux development archive too, against the
+# Windows interpreters above; checked from the unpacked archives (the sums,
+# the PDBs, the modules used under Wine and by Debian's interpreters); and
+# built again from a copy of the sources elsewhere, which must give the same
+# bytes, as the build trees that the Windows suites ran in must hold.
+timed release-archive bash scripts/release.sh --linux
+timed release-check bash scripts/check-release.sh --linux
+timed release-reproducible bash scripts/check-reproducible.sh --linux \
+    build-win/modules build-win/modules-dbg

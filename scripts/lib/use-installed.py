@@ -1,9 +1,10 @@
-# Run by the Windows interpreter (python.exe or python_d.exe) from an
-# application directory that holds velmora\ beside this script, as
-# scripts/check-windows-install.sh and scripts/check-release.sh set it up:
-# imports velmora.database and velmora.parser from there, uses each once,
-# and reads each module's version resource as Windows tools read it
-# (GetFileVersionInfo), which must give the version in argv[1].
+# Run from an application directory that holds velmora\ beside this script,
+# as scripts/check-windows-install.sh and scripts/check-release.sh set it up,
+# by the Windows interpreter (python.exe or python_d.exe) or, for the Linux
+# development archive, Debian's: imports velmora.database and velmora.parser
+# from there and uses each once. On Windows it also reads each module's
+# version resource as Windows tools read it (GetFileVersionInfo), which must
+# give the version in argv[1].
 #
 # Usage: python.exe -E -B use.py VERSION
 import ctypes
@@ -54,6 +55,8 @@ def main(version):
     for module in (database, parser):
         path = module.__file__
         assert os.path.dirname(path) == os.path.join(here, 'velmora'), path
+        if os.name != 'nt':
+            continue
         file_numbers, product_numbers, strings = version_resource(path)
         want = (want_numbers, want_numbers,
                 {u'FileVersion': version, u'ProductVersion': version,
