@@ -49,10 +49,11 @@ unpack() {
     /usr/bin/python2.7 -m zipfile -e "$archive" "$check/unpacked"
     got=$(cd "$check/unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
     want=$(release_files "$kind")
-    [ "$got" = "$want" ] || fail "$archive holds" $got "; it should hold" $want
+    [ "$got" = "$want" ] || fail "$archive holds ${got//$'\n'/ }; it should hold ${want//$'\n'/ }"
     got=$(sed 's/^[0-9a-f]\{64\}  //' "$check/unpacked/SHA256SUMS.txt")
     want=$(grep -vx SHA256SUMS.txt <<<"$want")
-    [ "$got" = "$want" ] || fail "$archive: SHA256SUMS.txt lists" $got "; it should list" $want
+    [ "$got" = "$want" ] \
+        || fail "$archive: SHA256SUMS.txt lists ${got//$'\n'/ }; it should list ${want//$'\n'/ }"
     (cd "$check/unpacked" && sha256sum --check --strict --quiet SHA256SUMS.txt) \
         || fail "$archive: a file does not match SHA256SUMS.txt"
     # The source tree holds every build tree of this machine's, and the
@@ -83,8 +84,9 @@ check_pdb() {
     guid+="-${bytes[8]}${bytes[9]}-$(printf '%s' "${bytes[@]:10}")}"
     age=$(sed -n 's/^ *PDBAge: //p' <<<"$directory")
     summary=$(llvm-pdbutil-14 dump -summary "$pdb")
-    grep -qx " *GUID: $guid" <<<"$summary" && grep -qx " *Age: $age" <<<"$summary" \
-        || fail "$pdb is not the PDB of $pyd (signature $guid, age $age): $summary"
+    if ! grep -qx " *GUID: $guid" <<<"$summary" || ! grep -qx " *Age: $age" <<<"$summary"; then
+        fail "$pdb is not the PDB of $pyd (signature $guid, age $age): $summary"
+    fi
     symbols=$(llvm-pdbutil-14 dump -symbols "$pdb")
     local pattern
     for pattern in "S_GPROC32 .* \`init$name\`" "S_[GL]PROC32 .* \`velmora::$name::" \

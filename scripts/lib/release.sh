@@ -19,6 +19,7 @@ RELEASE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # build-win/python and build-win/python-dbg as test.sh leaves them; they go
 # to WINDOWS_PYTHON and WINDOWS_PYTHON_DEBUG. Relative paths are taken from
 # the directory the script was started in.
+# shellcheck disable=SC2034 # read by the scripts that source this
 release_options() {
     RELEASE_BUILD=build-release
     RELEASE_DIST=dist
