@@ -52,16 +52,16 @@ foreach(needed IN ITEMS Python2_EXECUTABLE VELMORA_WINDOWS_PYTHON_INCLUDE
   endif()
 endforeach()
 
-# PC/pyconfig.h sets MS_WIN64 only for the other vendor's compiler. Without
-# it Py_ssize_t has 32 bits and the module would call Py_InitModule4, where
-# the 64-bit python27.dll has Py_InitModule4_64.
-#
 # The import library is linked from a copy in the build tree: the linker
 # writes the paths of its inputs into the PDB, and names those in the build
 # tree relative to it, so no path of the interpreter's directory is written.
 get_filename_component(_velmora_library_name "${VELMORA_WINDOWS_PYTHON_LIBRARY}" NAME)
 set(_velmora_library_copy "${CMAKE_BINARY_DIR}/windows-python/${_velmora_library_name}")
 configure_file("${VELMORA_WINDOWS_PYTHON_LIBRARY}" "${_velmora_library_copy}" COPYONLY)
+
+# PC/pyconfig.h sets MS_WIN64 only for the other vendor's compiler. Without
+# it Py_ssize_t has 32 bits and the module would call Py_InitModule4, where
+# the 64-bit python27.dll has Py_InitModule4_64.
 add_library(Python2::Module INTERFACE IMPORTED)
 set_target_properties(Python2::Module PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${VELMORA_WINDOWS_PYTHON_INCLUDE}"
