@@ -6,6 +6,9 @@
 set(VELMORA_PACKAGE_DIR "${CMAKE_BINARY_DIR}/velmora")
 file(MAKE_DIRECTORY "${VELMORA_PACKAGE_DIR}")
 configure_file("${PROJECT_SOURCE_DIR}/src/velmora/__init__.py" "${VELMORA_PACKAGE_DIR}/__init__.py" COPYONLY)
+# The project's version (project() in CMakeLists.txt, its one place), for the
+# scripts that name what they make after it (scripts/release.sh).
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/velmora-version.txt" CONTENT "${PROJECT_VERSION}\n")
 
 # A debug interpreter (it has sys.gettotalrefcount) loads only modules built
 # with Py_DEBUG and named *_d.so (*_d.pyd on Windows). Its include directory
@@ -33,28 +36,48 @@ else()
 endif()
 message(STATUS "velmora: interpreter ${Python2_EXECUTABLE}, debug=${VELMORA_PY_DEBUG}, suffix ${VELMORA_MODULE_SUFFIX}")
 
+# The fixed name under which a build writes the source tree's path: in
+# __FILE__, which the debug interpreter's reference count checks name, and on
+# Windows in the debug information (cmake/windows-module.cmake). The same
+# sources then give the same modules wherever they are.
+set(VELMORA_DEBUG_SOURCE_DIR /velmora)
+if(WIN32)
+  include("${CMAKE_CURRENT_LIST_DIR}/windows-module.cmake")
+endif()
+
 include(CheckIPOSupported)
 check_ipo_supported(RESULT VELMORA_IPO OUTPUT _velmora_ipo_output LANGUAGES CXX)
 if(VELMORA_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(VELMORA_IPO OFF)
 endif()
+# The full link-time optimisation, not clang's thin one, whose names depend
+# on where the sources are (cmake/windows-module.cmake).
+if(VELMORA_WINDOWS_PDB)
+  set(CMAKE_CXX_COMPILE_OPTIONS_IPO -flto)
+endif()
 
 # Compile options for everything that includes the 2.7 headers.
 function(velmora_python_target target)
   target_link_libraries(${target} PUBLIC Python2::Module)
+  # The 2.7 headers cast through PyObject* everywhere; strict aliasing would
+  # let the optimiser reorder reads of the same object through other types.
   target_compile_options(${target} PRIVATE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -fno-strict-aliasing>)
+  # __FILE__ under the source tree's fixed name.
+  target_compile_options(${target} PRIVATE
+    "$<$<CXX_COMPILER_ID:GNU,Clang>:-fmacro-prefix-map=${PROJECT_SOURCE_DIR}=${VELMORA_DEBUG_SOURCE_DIR}>")
   # MinGW's GCC checks the formats of PyErr_Format and PyString_FromFormat
   # against the msvcrt.dll dialect, which has no %zd. Those functions format
   # by themselves, and %zd is right there on every platform; the other
-  # builds check the formats.
-  if(MINGW)
+  # builds, clang's for Windows too, check the formats.
+  if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-format)
   endif()
-  # The 2.7 headers cast through PyObject* everywhere; strict aliasing would
-  # let the optimiser reorder reads of the same object through other types.
   if(VELMORA_PY_DEBUG)
     target_compile_definitions(${target} PUBLIC Py_DEBUG)
+  endif()
+  if(WIN32)
+    velmora_windows_compile_options(${target})
   endif()
   if(VELMORA_SANITIZE)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
@@ -138,6 +161,9 @@ function(velmora_add_module name)
   if(MINGW)
     target_link_options(${name} PRIVATE -static)
   endif()
+  if(WIN32)
+    velmora_windows_module(${name} "${name}${VELMORA_MODULE_SUFFIX}")
+  endif()
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     SUFFIX "${VELMORA_MODULE_SUFFIX}"
@@ -206,9 +232,12 @@ else()
 endif()
 
 # What `cmake --install` puts under the prefix: the package with our two
-# modules. The stand-in velmora.pattern_tree stays in the build tree: the host
-# application brings the real one.
+# modules, and on Windows their PDBs. The stand-in velmora.pattern_tree stays
+# in the build tree: the host application brings the real one.
 function(velmora_install_module name)
   install(TARGETS ${name} LIBRARY DESTINATION velmora RUNTIME DESTINATION velmora)
+  if(VELMORA_WINDOWS_PDB)
+    install(FILES "${VELMORA_PACKAGE_DIR}/${name}${_velmora_debug_tag}.pdb" DESTINATION velmora)
+  endif()
 endfunction()
 install(FILES "${VELMORA_PACKAGE_DIR}/__init__.py" DESTINATION velmora)

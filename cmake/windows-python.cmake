@@ -52,6 +52,13 @@ foreach(needed IN ITEMS Python2_EXECUTABLE VELMORA_WINDOWS_PYTHON_INCLUDE
   endif()
 endforeach()
 
+# The import library is linked from a copy in the build tree: the linker
+# writes the paths of its inputs into the PDB, and names those in the build
+# tree relative to it, so no path of the interpreter's directory is written.
+get_filename_component(_velmora_library_name "${VELMORA_WINDOWS_PYTHON_LIBRARY}" NAME)
+set(_velmora_library_copy "${CMAKE_BINARY_DIR}/windows-python/${_velmora_library_name}")
+configure_file("${VELMORA_WINDOWS_PYTHON_LIBRARY}" "${_velmora_library_copy}" COPYONLY)
+
 # PC/pyconfig.h sets MS_WIN64 only for the other vendor's compiler. Without
 # it Py_ssize_t has 32 bits and the module would call Py_InitModule4, where
 # the 64-bit python27.dll has Py_InitModule4_64.
@@ -59,7 +66,7 @@ add_library(Python2::Module INTERFACE IMPORTED)
 set_target_properties(Python2::Module PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${VELMORA_WINDOWS_PYTHON_INCLUDE}"
   INTERFACE_COMPILE_DEFINITIONS MS_WIN64
-  INTERFACE_LINK_LIBRARIES "${VELMORA_WINDOWS_PYTHON_LIBRARY}")
+  INTERFACE_LINK_LIBRARIES "${_velmora_library_copy}")
 
 # The Wine prefix the tests run in, made once by the first test that needs it.
 set(VELMORA_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks what `cmake --install` of a Windows build gives a user, and that it
-# works where the user puts it: PREFIX\velmora\ holds __init__.py and the two
-# modules and nothing else; copied into an application directory beside the
-# host's velmora\pattern_tree.pyd (the stand-in's here), it is imported and
-# used by the Windows interpreter started there with -E (no PYTHONPATH), under
-# Wine.
+# works where the user puts it: PREFIX\velmora\ holds __init__.py, the two
+# modules and their PDBs and nothing else; copied into an application
+# directory beside the host's velmora\pattern_tree.pyd (the stand-in's here),
+# it is imported and used by the Windows interpreter started there with -E (no
+# PYTHONPATH), under Wine, and each module's version resource gives the
+# project's version (scripts/lib/use-installed.py).
 #
 # Usage: scripts/check-windows-install.sh BUILD PYTHON
 #     BUILD: a configured and built Windows build tree (e.g. build-win/modules)
@@ -30,7 +31,8 @@ esac
 rm -rf "$build/install" "$build/application"
 cmake --install "$build" --prefix "$build/install" >/dev/null
 got=$(cd "$build/install" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-want="./velmora/__init__.py ./velmora/database$tag.pyd ./velmora/parser$tag.pyd "
+want="./velmora/__init__.py ./velmora/database$tag.pdb ./velmora/database$tag.pyd"
+want+=" ./velmora/parser$tag.pdb ./velmora/parser$tag.pyd "
 if [ "$got" != "$want" ]; then
     echo "check-windows-install: cmake --install gives $got, not $want" >&2
     exit 1
@@ -39,26 +41,14 @@ fi
 mkdir -p "$build/application"
 cp -r "$build/install/velmora" "$build/application/"
 cp "$build/velmora/pattern_tree$tag.pyd" "$build/application/velmora/"
-cat > "$build/application/use.py" <<'PY'
-import os, sys
-import velmora.database as database, velmora.parser as parser
-from velmora.pattern_tree import PatternTree
-here = os.path.dirname(os.path.abspath(__file__))
-for module in (database, parser):
-    assert os.path.dirname(module.__file__) == os.path.join(here, 'velmora'), module.__file__
-root = database.convertToPatternTree({'expressions': [], 'variable': {'value': 'x'},
-                                      'output': 'the x'})
-assert (root.type, root.output) == (0, u'the x'), (root.type, root.output)
-tree = PatternTree('y')
-assert isinstance(parser.transform(tree, root), PatternTree)
-print 'ok', sys.executable
-PY
+cp "$here/lib/use-installed.py" "$build/application/use.py"
+version=$(cat "$build/velmora-version.txt")
 wine_prefix "${WINEPREFIX:-$build/wine-prefix}"
 cd "$build/application"
-if ! got=$(timeout -k 10 300 wine "$python/python$tag.exe" -E -B use.py 2>&1); then
+if ! got=$(timeout -k 10 300 wine "$python/python$tag.exe" -E -B use.py "$version" 2>&1); then
     echo "$got" >&2
     echo "check-windows-install: the installed modules do not work from $build/application" >&2
     exit 1
 fi
 echo "check-windows-install: $build/install/velmora: __init__.py, database$tag.pyd," \
-    "parser$tag.pyd; used from an application directory: ${got//$'\r'/}"
+    "parser$tag.pyd and their PDBs; used from an application directory: ${got//$'\r'/}"

@@ -70,6 +70,9 @@ timed windows-compile bash scripts/check-windows-compile.sh build-narrow/windows
 . scripts/lib/apt-mirror.sh
 # Wine makes the prefix below, before the interpreter's build would install it.
 apt_install_missing wine wine64
+# shellcheck source=scripts/lib/windows-toolchain.sh
+. scripts/lib/windows-toolchain.sh
+install_windows_toolchain
 export VELMORA_PY_SRC=$PWD/build-narrow/narrow-python-src/python2.7
 mkdir -p build-win
 if [ -d build-win/wine-prefix ]; then
@@ -79,9 +82,11 @@ rm -rf build-win/wine-prefix
 trap 'timeout -k 5 60 wineserver -k || true' EXIT
 timed wine-prefix wine_prefix build-win/wine-prefix
 
+# --fresh: a cache of an earlier toolchain would make CMake drop the
+# toolchain file and configure for Linux.
 run_windows_suite() {
     local dir=$1 python=$2
-    configure "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    configure "$dir" --fresh -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
         -DVELMORA_WINDOWS_PYTHON="$PWD/$python" -DVELMORA_WINE_PREFIX="$WINEPREFIX"
     build_and_test "$dir" eager
 }
@@ -95,3 +100,14 @@ timed windows-debug run_windows_suite build-win/modules-dbg build-win/python-dbg
 # modules, beside the host's pattern_tree.pyd (here the stand-in's), found
 # by an interpreter that ignores the environment.
 timed windows-install bash scripts/check-windows-install.sh build-win/modules build-win/python
+
+# --- The release archive (scripts/release.sh) ---
+# Built as a user builds it, the Linux development archive too, against the
+# Windows interpreters above; checked from the unpacked archives (the sums,
+# the PDBs, the modules used under Wine and by Debian's interpreters); and
+# built again from a copy of the sources elsewhere, which must give the same
+# bytes, as the build trees that the Windows suites ran in must hold.
+timed release-archive bash scripts/release.sh --linux
+timed release-check bash scripts/check-release.sh --linux
+timed release-reproducible bash scripts/check-reproducible.sh --linux \
+    build-win/modules build-win/modules-dbg
