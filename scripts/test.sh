@@ -109,3 +109,15 @@ timed windows-debug run_windows_suite build-win/modules-dbg build-win/python-dbg
 # modules, beside the host's pattern_tree.pyd (here the stand-in's), found
 # by an interpreter that ignores the environment.
 timed windows-install bash scripts/check-windows-install.sh build-win/modules build-win/python
+
+# --- The benchmark under Wine: a smoke run that keeps `bench/run.py
+# --windows` working, the checks and the timing of the Windows build beside
+# this one's on the host's likely shape, with a hundredth of the operations
+# (no figures worth reading; bench/README.md has the real command).
+bench_smoke() {
+    /usr/bin/python2.7 bench/run.py --build-dir build --windows --smoke --rounds 1 \
+        --shapes "$host_shape" --workloads convert-flat,testmatch,transform-1k \
+        >build-win/bench-smoke.log 2>&1 || { cat build-win/bench-smoke.log; exit 1; }
+}
+timed windows-bench bench_smoke
+# --- end of the benchmark under Wine
