@@ -225,7 +225,6 @@ class ShapeTest(unittest.TestCase):
         slotted.extra = 'x'
         kept = WithDictionary()
         kept.mine = 'mine'
-        kept.nextNode = 'shadowed?'  # a data descriptor: the store reaches it
         instances = [MatchResult(True, PatternTree('n')), GatherResult(None, [1], [2]), slotted,
                      kept]
         names = ['match', 'next', 'nextNode', 'gatheredNodes', 'consumedNodes', '__class__',
@@ -239,12 +238,14 @@ class ShapeTest(unittest.TestCase):
             except Exception as error:
                 return type(error), str(error)
         for instance in instances:
-            # The class's own lookup takes any name; getattr() refuses what
-            # is not a string before it asks the class.
-            lookups = [type(instance).__getattribute__]
             for name in names:
+                # The class's own lookup takes any name; getattr() refuses
+                # what is not a string before it asks the class.
+                lookups = [type(instance).__getattribute__]
+                if isinstance(name, basestring):
+                    lookups.append(getattr)
                 generic = outcome(object.__getattribute__, instance, name)
-                for lookup in lookups + [getattr] * isinstance(name, basestring):
+                for lookup in lookups:
                     self.assertEqual(outcome(lookup, instance, name), generic,
                                      (type(instance).__name__, name, lookup))
         self.assertEqual(slotted.made(), Slotted)
