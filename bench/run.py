@@ -388,7 +388,6 @@ def fmt_count(value):
 # The pairs of labels whose ratio a table gives: native/baseline on this
 # platform and under Wine, and the key of the ratio in the figures.
 PAIRS = (('native', 'baseline', 'ratio'), ('win.native', 'win.baseline', 'windows_ratio'))
-ALL_LABELS = ('native', 'baseline', 'compare', 'win.native', 'win.baseline')
 
 
 def run_on_shape(variant, command, shape):
