@@ -21,13 +21,22 @@ inputs, and takes the difference over n2 - n1: instructions (Ir) per
 operation without start-up, set-up and tear-down (the worker leaves with
 os._exit), split by object file from the exclusive (self) cost.
 
-Everything runs on both shapes of the stand-in's instances (`--shapes`):
-`eager`, each node made with its dictionary as the host's module makes its
-nodes, and `lazy`, the dictionary made when first asked for
-(VELMORA_STANDIN_DICT in each process's environment). `--compare-build DIR`
+Everything runs on the four shapes of the stand-in (`--shapes`), each named
+DICT-LOOKUP: its nodes' dictionaries, `eager` (made with each node, as the
+host's module makes them) or `lazy` (made when first asked for), and the
+attribute lookup of its GatherResult and MatchResult, `own` (a lookup of
+their own without a dictionary, as the host's compiled classes most likely
+have) or `generic` (the interpreter's PyObject_GenericGetAttr), set by
+VELMORA_STANDIN_DICT and VELMORA_STANDIN_LOOKUP in each process's
+environment. `eager-own` is the host's likely shape. `--compare-build DIR`
 adds a third implementation, `compare`: the velmora.database and
 velmora.parser of another build tree, run on this build's stand-in, in the
 same rounds or callgrind runs.
+
+`--windows` also times the Windows build of the modules under the Windows
+interpreter under Wine (`win.native` and `win.baseline`), in the same rounds:
+its workers and its checks run there. Callgrind does not run Windows
+programs, so Windows gives times only.
 """
 
 import argparse
@@ -42,10 +51,20 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+RUN_PY = os.path.abspath(__file__)
 PYTHON = sys.executable or '/usr/bin/python2.7'
 IMPLEMENTATIONS = ('native', 'baseline')
-SHAPES = ('eager', 'lazy')
-SHAPE_VARIABLE = 'VELMORA_STANDIN_DICT'
+# The stand-in's switches, each an environment variable read when it loads,
+# the module constant that tells what it loaded, and its shapes, the host's
+# likely one first.
+SWITCHES = (('VELMORA_STANDIN_DICT', 'INSTANCE_DICT', ('eager', 'lazy')),
+            ('VELMORA_STANDIN_LOOKUP', 'ATTRIBUTE_LOOKUP', ('own', 'generic')))
+SHAPES = tuple('%s-%s' % (d, l) for d in SWITCHES[0][2] for l in SWITCHES[1][2])
+HOST_SHAPE = SHAPES[0]
+WINDOWS = sys.platform == 'win32'
+# time.time() on Windows moves in steps of the system clock's tick (about
+# 15 ms); time.clock() there reads the performance counter.
+timer = time.clock if WINDOWS else time.time
 
 
 def _early_build_dir(argv):
@@ -105,12 +124,12 @@ def worker(options):
     gc.disable()
     for b in range(batches):
         lo, hi = bounds[b], bounds[b + 1]
-        start = time.time()
+        start = timer()
         kept.append(workload.run(impl, state, lo, hi))
-        times.append((time.time() - start) / max(1, hi - lo))
+        times.append((timer() - start) / max(1, hi - lo))
     gc.enable()
     line = json.dumps({'impl': impl.name, 'workload': workload.name, 'ops': ops,
-                       'shape': pattern_tree.INSTANCE_DICT,
+                       'shape': loaded_shape(), 'platform': sys.platform,
                        'batches': batches, 'per_op': median(times), 'batch_per_op': times,
                        'nodes_per_op': workload.nodes_per_op(state)})
     sys.stdout.write(line + '\n')
@@ -154,18 +173,82 @@ def memory_worker(options):
 # ---------------------------------------------------------------------------
 # Driver side
 
+def loaded_shape():
+    """The shape that the stand-in of this process was loaded with; a
+    stand-in older than the lookup switch has the generic lookup."""
+    return '%s-%s' % (pattern_tree.INSTANCE_DICT,
+                      getattr(pattern_tree, 'ATTRIBUTE_LOOKUP', 'generic'))
+
+
+def describe_shape(shape):
+    dictionaries, lookup = shape.split('-')
+    text = '%s: nodes with their dictionaries %s, GatherResult and MatchResult with %s' % (
+        shape, 'from birth' if dictionaries == 'eager' else 'made when asked for',
+        'an attribute lookup of their own' if lookup == 'own' else 'the generic attribute lookup')
+    return text + (" (the host's likely shape)" if shape == HOST_SHAPE else '')
+
+
+def shape_environment(shape):
+    environment = dict(os.environ)
+    for (variable, _, _), value in zip(SWITCHES, shape.split('-')):
+        environment[variable] = value
+    return environment
+
+
+class Windows(object):
+    """The Windows interpreter that runs workers under Wine
+    (scripts/wine-run.sh), and the Windows build tree they load."""
+
+    def __init__(self, python, build_dir):
+        self.python = os.path.abspath(python)
+        self.build_dir = os.path.abspath(build_dir)
+        for path in (self.python, os.path.join(self.build_dir, 'velmora')):
+            if not os.path.exists(path):
+                raise SystemExit('--windows: %s does not exist (bash scripts/test.sh builds '
+                                 'it)' % path)
+
+    def command(self, arguments):
+        return ['bash', os.path.join(ROOT, 'scripts', 'wine-run.sh'), self.python, '-B',
+                windows_path(RUN_PY), '--build-dir', windows_path(self.build_dir)] + arguments
+
+    def environment(self, environment):
+        # One prefix for the run: the test command's, unless one is given.
+        environment = dict(environment)
+        environment.setdefault('WINEPREFIX', os.path.join(ROOT, 'build-win', 'wine-prefix'))
+        return environment
+
+
+def windows_path(path):
+    """The Windows form of an absolute Linux path, on the Z: drive that a
+    Wine prefix maps to the root directory."""
+    return 'Z:' + os.path.abspath(path).replace('/', '\\')
+
+
 class Variant(object):
     """One implementation as the driver runs it: `label` in the tables, the
-    worker's implementation and the build tree its processes load."""
+    worker's implementation, the build tree its processes load, and the
+    Windows interpreter that runs them, if any."""
 
-    def __init__(self, label, impl, build_dir):
-        self.label, self.impl, self.build_dir = label, impl, build_dir
+    def __init__(self, label, impl, build_dir, windows=None):
+        self.label, self.impl, self.build_dir, self.windows = label, impl, build_dir, windows
+
+    def command(self, arguments):
+        if self.windows:
+            return self.windows.command(arguments)
+        return [PYTHON, RUN_PY, '--build-dir', self.build_dir] + arguments
+
+    def environment(self, shape):
+        environment = shape_environment(shape)
+        return self.windows.environment(environment) if self.windows else environment
 
 
-def variants(compare_dir):
+def variants(compare_dir, windows):
     found = [Variant('native', 'native', BUILD_DIR), Variant('baseline', 'baseline', BUILD_DIR)]
     if compare_dir:
         found.append(Variant('compare', 'native', compare_dir))
+    if windows:
+        found += [Variant('win.native', 'native', windows.build_dir, windows),
+                  Variant('win.baseline', 'baseline', windows.build_dir, windows)]
     return found
 
 
@@ -175,35 +258,35 @@ def compare_package(build_dir):
     that both builds run on the same stand-in."""
     source = os.path.join(os.path.abspath(build_dir), 'velmora')
     own = os.path.join(BUILD_DIR, 'velmora')
-    modules = [n for n in os.listdir(source) if n.split('.')[0].split('_d')[0] in
-               ('database', 'parser') and n.endswith('.so')]
-    if sorted(n.split('.')[0].split('_d')[0] for n in modules) != ['database', 'parser']:
+
+    def module(name):
+        return name.split('.')[0].split('_d')[0]
+    modules = [n for n in os.listdir(source) if module(n) in ('database', 'parser') and
+               os.path.splitext(n)[1] in ('.so', '.pyd')]
+    if sorted(module(n) for n in modules) != ['database', 'parser']:
         raise SystemExit('%s holds no database and parser modules' % source)
     root = tempfile.mkdtemp(prefix='velmora-compare-')
     package = os.path.join(root, 'velmora')
     os.mkdir(package)
+    link = getattr(os, 'symlink', None)
+    if link is None:  # Windows
+        import shutil
+        link = shutil.copy
     for name in modules:
-        os.symlink(os.path.join(source, name), os.path.join(package, name))
+        link(os.path.join(source, name), os.path.join(package, name))
     for name in os.listdir(own):
         if name == '__init__.py' or name.startswith('pattern_tree'):
-            os.symlink(os.path.join(own, name), os.path.join(package, name))
+            link(os.path.join(own, name), os.path.join(package, name))
     return root
 
 
-def shape_environment(shape):
-    environment = dict(os.environ)
-    environment[SHAPE_VARIABLE] = shape
-    return environment
-
-
 def worker_command(variant, workload, ops, prepare=None, exit_fast=False):
-    command = [PYTHON, os.path.abspath(__file__), '--build-dir', variant.build_dir,
-               '--worker', variant.impl, '--workload', workload, '--ops', str(ops)]
+    command = ['--worker', variant.impl, '--workload', workload, '--ops', str(ops)]
     if prepare is not None:
         command += ['--prepare', str(prepare)]
     if exit_fast:
         command.append('--exit-fast')
-    return command
+    return variant.command(command)
 
 
 def last_json_line(text):
@@ -258,7 +341,7 @@ def equality_check(selected):
 def memory_check(runs):
     lines, ok, figures = [], True, {}
     for impl in IMPLEMENTATIONS:
-        command = [PYTHON, os.path.abspath(__file__), '--build-dir', BUILD_DIR, '--worker', impl,
+        command = [PYTHON, RUN_PY, '--build-dir', BUILD_DIR, '--worker', impl,
                    '--memcheck', '--memory-runs', str(runs)]
         result = run_worker(command)
         figures[impl] = result['memory']
@@ -302,6 +385,21 @@ def fmt_count(value):
     return '%.0f' % value
 
 
+# The pairs of labels whose ratio a table gives: native/baseline on this
+# platform and under Wine, and the key of the ratio in the figures.
+PAIRS = (('native', 'baseline', 'ratio'), ('win.native', 'win.baseline', 'windows_ratio'))
+
+
+def run_on_shape(variant, command, shape):
+    """The result line of a worker run on `shape`, which must be the shape
+    its stand-in was loaded with."""
+    result = run_worker(command, variant.environment(shape))
+    if result['shape'] != shape:
+        raise RuntimeError('%s ran on the %s shape, not %s' % (variant.label, result['shape'],
+                                                               shape))
+    return result
+
+
 def timing(selected, rounds, runs, shapes):
     """figures[shape][workload] for every variant in `runs`."""
     labels = [v.label for v in runs]
@@ -313,8 +411,8 @@ def timing(selected, rounds, runs, shapes):
         for shape in shapes:
             for workload in selected:
                 for variant in order:
-                    result = run_worker(worker_command(variant, workload.name, workload.ops),
-                                        shape_environment(shape))
+                    result = run_on_shape(
+                        variant, worker_command(variant, workload.name, workload.ops), shape)
                     samples[(shape, workload.name)][variant.label].append(result['per_op'])
                     nodes[workload.name] = result['nodes_per_op']
         sys.stderr.write('  round %d of %d done\n' % (round_index + 1, rounds))
@@ -334,9 +432,11 @@ def timing_figures(selected, samples, nodes, labels):
             entry[impl] = {'rounds': values, 'median_per_op': m,
                            'per_node': m / nodes[workload.name],
                            'spread': (max(values) - min(values)) / m if m else 0.0}
-        entry['ratio'] = entry['native']['median_per_op'] / entry['baseline']['median_per_op']
-        entry['ratio_of_minima'] = min(samples[workload.name]['native']) / \
-            min(samples[workload.name]['baseline'])
+        for native, baseline, key in PAIRS:
+            if native in labels:
+                entry[key] = entry[native]['median_per_op'] / entry[baseline]['median_per_op']
+                entry[key + '_of_minima'] = min(samples[workload.name][native]) / \
+                    min(samples[workload.name][baseline])
         if 'compare' in labels:
             entry['compare_ratio'] = entry['native']['median_per_op'] / \
                 entry['compare']['median_per_op']
@@ -344,7 +444,8 @@ def timing_figures(selected, samples, nodes, labels):
     return figures
 
 
-def timing_table(selected, figures, rounds):
+def timing_table(selected, figures, rounds, pair=PAIRS[0]):
+    native, baseline, key = pair
     lines = ['Time per operation: median of %d rounds, each run in its own process; '
              'min = ratio of the best rounds; spr = (max-min)/median' % rounds]
     header = '%-15s %-7s %9s %11s %11s %8s %6s %11s %11s %6s %6s' % (
@@ -355,20 +456,21 @@ def timing_table(selected, figures, rounds):
         e = figures[workload.name]
         lines.append('%-15s %-7s %9s %11s %11s %8.2f %6.2f %11s %11s %5.0f%% %5.0f%%' % (
             workload.name, e['op'], '%.1f' % e['nodes_per_op'],
-            fmt_time(e['native']['median_per_op']), fmt_time(e['baseline']['median_per_op']),
-            e['ratio'], e['ratio_of_minima'], fmt_time(e['native']['per_node']), fmt_time(e['baseline']['per_node']),
-            100 * e['native']['spread'], 100 * e['baseline']['spread']))
+            fmt_time(e[native]['median_per_op']), fmt_time(e[baseline]['median_per_op']),
+            e[key], e[key + '_of_minima'], fmt_time(e[native]['per_node']),
+            fmt_time(e[baseline]['per_node']), 100 * e[native]['spread'],
+            100 * e[baseline]['spread']))
     lines += flatness_lines(figures, lambda e, impl: e[impl]['per_node'], fmt_time,
-                            'time per node')
+                            'time per node', (native, baseline, 'compare'))
     return lines
 
 
-def flatness_lines(figures, value, fmt, what):
+def flatness_lines(figures, value, fmt, what, labels=IMPLEMENTATIONS + ('compare',)):
     names = [n for n in ('transform-1k', 'transform-10k', 'transform-100k') if n in figures]
     if len(names) < 2:
         return []
     lines = []
-    for impl in [i for i in IMPLEMENTATIONS + ('compare',) if i in figures[names[0]]]:
+    for impl in [i for i in labels if i in figures[names[0]]]:
         values = [value(figures[n], impl) for n in names]
         lines.append('transform %s, %s: %s %s (max/min %+.1f%%)' % (
             what, '/'.join(n.split('-')[1] for n in names), impl,
@@ -485,7 +587,7 @@ def callgrind(selected, jobs, runs, shapes, keep_dir=None, top_count=12):
                     command = ['valgrind', '--tool=callgrind', '--callgrind-out-file=' + out] + \
                         worker_command(variant, workload.name, n, prepare=n2, exit_fast=True)
                     tasks.append(((workload.name, shape, variant.label, n), command, out,
-                                  shape_environment(shape)))
+                                  variant.environment(shape)))
     # Instruction counts do not depend on what else runs, so the runs go in
     # parallel; the longest ones first.
     order = {'transform-100k': 0}
@@ -515,7 +617,7 @@ def callgrind(selected, jobs, runs, shapes, keep_dir=None, top_count=12):
                                                                           key[1]))
             groups, functions = parse_callgrind(out)
             done[key] = (groups, functions, result['nodes_per_op'])
-            sys.stderr.write('  callgrind %-15s %-5s %-8s n=%-6d done (%.0f s)\n' % (
+            sys.stderr.write('  callgrind %-15s %-13s %-8s n=%-6d done (%.0f s)\n' % (
                 key + (time.time() - started,)))
     figures = dict((shape, callgrind_figures(selected, dict(
         ((name, label, n), value) for (name, s, label, n), value in done.items() if s == shape),
@@ -599,23 +701,39 @@ def callgrind_table(selected, figures):
 
 
 def shapes_table(title, selected, figures, shapes, value, fmt):
-    """One row per workload: `value(entry, impl)` of each implementation on
-    each shape, then native's ratio to the baseline (and to the compared
-    build) on each shape."""
-    labels = [i for i in IMPLEMENTATIONS + ('compare',) if i in figures[shapes[0]][selected[0].name]]
-    columns = [('%s.%s' % (label, shape), label, shape) for label in labels for shape in shapes]
-    ratios = [('n/%s.%s' % (other[0], shape), other, shape) for other in labels[1:]
-              for shape in shapes]
-    header = '%-15s ' % 'workload' + ' '.join('%14s' % c[0] for c in columns) + ' ' + \
-        ' '.join('%9s' % r[0] for r in ratios)
-    lines = [title, header, '-' * len(header)]
+    """One row per workload; for each shape, native's `value(entry, label)`
+    and its ratio to the baseline's (n/b) and, with --compare-build, to the
+    compared build's (n/c)."""
+    present = figures[shapes[0]][selected[0].name]
+    others = [(label, name) for label, name in (('baseline', 'n/b'), ('compare', 'n/c'))
+              if label in present]
+    width = 10 + 7 * len(others)
+    header = '%-15s' % 'workload' + ''.join(' %*s' % (width, shape) for shape in shapes)
+    columns = '%-15s' % '' + ''.join(
+        ' %10s' % 'native' + ''.join(' %6s' % name for _, name in others) for _ in shapes)
+    lines = [title, header, columns, '-' * len(header)]
     for workload in selected:
-        cells = ['%14s' % fmt(value(figures[shape][workload.name], label))
-                 for _, label, shape in columns]
-        cells += ['%9.3f' % (value(figures[shape][workload.name], 'native') /
-                             value(figures[shape][workload.name], other))
-                  for _, other, shape in ratios]
-        lines.append('%-15s ' % workload.name + ' '.join(cells))
+        cells = []
+        for shape in shapes:
+            e = figures[shape][workload.name]
+            cells.append(' %10s' % fmt(value(e, 'native')) + ''.join(
+                ' %6.3f' % (value(e, 'native') / value(e, label)) for label, _ in others))
+        lines.append('%-15s' % workload.name + ''.join(cells))
+    return lines
+
+
+def platforms_table(selected, figures, shapes):
+    """One row per workload: the time ratio native/baseline on each shape,
+    on Linux and under Wine, measured in the same rounds."""
+    header = '%-15s' % 'workload' + ''.join(' %15s' % shape for shape in shapes)
+    columns = '%-15s' % '' + ''.join(' %7s %7s' % ('linux', 'wine') for _ in shapes)
+    lines = ['Time ratio native/baseline (medians), Linux and the Windows interpreter under '
+             'Wine, in the same rounds', header, columns, '-' * len(header)]
+    for workload in selected:
+        lines.append('%-15s' % workload.name + ''.join(
+            ' %7.3f %7.3f' % (figures[shape][workload.name]['ratio'],
+                              figures[shape][workload.name]['windows_ratio'])
+            for shape in shapes))
     return lines
 
 
@@ -701,11 +819,23 @@ def main(argv):
     parser.add_argument('--skip-check', action='store_true',
                         help='skip the equality and memory checks')
     parser.add_argument('--shapes', default=','.join(SHAPES),
-                        help='comma-separated shapes of the stand-in instances to run on '
-                        '(default %(default)s)')
+                        help='comma-separated shapes of the stand-in to run on, DICT-LOOKUP '
+                        '(default %(default)s; ' + HOST_SHAPE + ' is the host\'s likely one)')
     parser.add_argument('--compare-build', metavar='DIR',
                         help='also measure the velmora.database and velmora.parser of the '
                         'build tree DIR, on this build\'s stand-in')
+    parser.add_argument('--windows', action='store_true',
+                        help='also time the Windows build under the Windows interpreter under '
+                        'Wine, in the same rounds (time only)')
+    parser.add_argument('--windows-python', metavar='EXE',
+                        default=os.path.join(ROOT, 'build-win', 'python', 'python.exe'),
+                        help='with --windows: the interpreter (default %(default)s)')
+    parser.add_argument('--windows-build', metavar='DIR',
+                        default=os.path.join(ROOT, 'build-win', 'modules'),
+                        help='with --windows: the build tree (default %(default)s)')
+    parser.add_argument('--smoke', action='store_true',
+                        help='a hundredth of the operations and two memory runs: proves that '
+                        'everything runs, gives no figures worth reading')
     parser.add_argument('--checks-only', action='store_true', help=argparse.SUPPRESS)
     parser.add_argument('--memory-runs', type=int, default=4, help=argparse.SUPPRESS)
     # Worker mode, used by the driver.
@@ -716,6 +846,7 @@ def main(argv):
     parser.add_argument('--exit-fast', action='store_true', help=argparse.SUPPRESS)
     parser.add_argument('--batches', type=int, help=argparse.SUPPRESS)
     parser.add_argument('--memcheck', action='store_true', help=argparse.SUPPRESS)
+    parser.add_argument('--shape', help=argparse.SUPPRESS)
     options = parser.parse_args(argv)
 
     if options.worker:
@@ -733,43 +864,67 @@ def main(argv):
         selected = [w for w in workloads.WORKLOADS if w.name in wanted]
     else:
         selected = list(workloads.WORKLOADS)
+    if options.smoke:
+        for workload in selected:
+            workload.ops = max(1, workload.ops // 100)
+            workload.batches = min(workload.batches, workload.ops)
+        options.memory_runs = 2
 
     if options.checks_only:
-        return checks(selected, options.memory_runs)
+        return checks(selected, options.memory_runs, options.shape)
 
     shapes = [shape for shape in options.shapes.split(',') if shape]
     if not shapes or any(shape not in SHAPES for shape in shapes):
         parser.error('--shapes takes some of: ' + ', '.join(SHAPES))
+    if options.callgrind and (options.windows or WINDOWS):
+        parser.error('callgrind does not run Windows programs: on Windows only time is '
+                     'measured')
+    if options.windows and WINDOWS:
+        parser.error('--windows runs from Linux; here, run.py itself runs on Windows')
+    windows = Windows(options.windows_python, options.windows_build) if options.windows \
+        else None
     import velmora
-    print('velmora from %s (build type %s); %s; %s' % (
-        os.path.dirname(velmora.__file__), build_type(), sys.version.split()[0], cpu_model()))
+    print('velmora from %s (build type %s); %s on %s; %s' % (
+        os.path.dirname(velmora.__file__), build_type(), sys.version.split()[0], sys.platform,
+        cpu_model()))
     compare_root = None
     if options.compare_build:
         compare_root = compare_package(options.compare_build)
         print('compare: velmora.database and velmora.parser of %s, on this stand-in' %
               os.path.abspath(options.compare_build))
-    runs = variants(compare_root)
+    if windows:
+        print('windows: %s, the modules of %s, under Wine' % (windows.python, windows.build_dir))
+    runs = variants(compare_root, windows)
     report = {'meta': {'build_dir': BUILD_DIR, 'build_type': build_type(),
-                       'python': sys.version, 'cpu': cpu_model(), 'shapes': shapes,
+                       'python': sys.version, 'platform': sys.platform, 'cpu': cpu_model(),
+                       'shapes': shapes, 'host_shape': HOST_SHAPE,
+                       'shape_variables': dict((variable, values) for variable, _, values
+                                               in SWITCHES),
                        'compare_build': options.compare_build,
+                       'windows': windows and {'python': windows.python,
+                                               'build_dir': windows.build_dir},
+                       'smoke': options.smoke,
                        'date': time.strftime('%Y-%m-%d %H:%M:%S')}}
     status = 0
     try:
         if not options.skip_check:
             report['check'] = {}
+            checked = [v for v in runs if v.impl == 'native' and v.label != 'compare']
             for shape in shapes:
-                print('Checks on the %s shape:' % shape)
-                sys.stdout.flush()
-                command = [PYTHON, os.path.abspath(__file__), '--build-dir', BUILD_DIR,
-                           '--checks-only', '--memory-runs', str(options.memory_runs),
-                           '--workloads', ','.join(w.name for w in selected)]
-                code = subprocess.call(command, env=shape_environment(shape))
-                report['check'][shape] = code == 0
-                if code == 1:
-                    print('the implementations differ: no figures')
-                    return 1
-                if code != 0:
-                    status = 1
+                for variant in checked:
+                    where = ' (Windows, under Wine)' if variant.windows else ''
+                    print('Checks on the %s shape%s:' % (shape, where))
+                    sys.stdout.flush()
+                    command = variant.command([
+                        '--checks-only', '--memory-runs', str(options.memory_runs),
+                        '--shape', shape, '--workloads', ','.join(w.name for w in selected)])
+                    code = subprocess.call(command, env=variant.environment(shape))
+                    report['check'][shape + ('.windows' if variant.windows else '')] = code == 0
+                    if code == 1:
+                        print('the implementations differ: no figures')
+                        return 1
+                    if code != 0:
+                        status = 1
             sys.stdout.flush()
 
         if options.callgrind:
@@ -778,7 +933,7 @@ def main(argv):
             out_dir = figures.pop('_output_dir')
             for shape in shapes:
                 print('')
-                print('=== stand-in instances: %s shape ===' % shape)
+                print('=== stand-in shape %s ===' % describe_shape(shape))
                 for line in callgrind_table(selected, figures[shape]):
                     print(line)
                 if options.top:
@@ -788,7 +943,7 @@ def main(argv):
                                                         label):
                             print(line)
             print('')
-            for line in shapes_table('Both shapes: Ir per operation', selected, figures,
+            for line in shapes_table('All shapes: Ir per operation', selected, figures,
                                      shapes, lambda e, impl: e[impl]['ir_per_op'], fmt_count):
                 print(line)
             if not options.keep_callgrind:
@@ -800,14 +955,24 @@ def main(argv):
             figures = timing(selected, options.rounds, runs, shapes)
             for shape in shapes:
                 print('')
-                print('=== stand-in instances: %s shape ===' % shape)
+                print('=== stand-in shape %s ===' % describe_shape(shape))
                 for line in timing_table(selected, figures[shape], options.rounds):
                     print(line)
+                if windows:
+                    print('')
+                    print('Windows interpreter under Wine (time.clock):')
+                    for line in timing_table(selected, figures[shape], options.rounds,
+                                             PAIRS[1]):
+                        print(line)
             print('')
-            for line in shapes_table('Both shapes: median time per operation', selected,
+            for line in shapes_table('All shapes: median time per operation', selected,
                                      figures, shapes,
                                      lambda e, impl: e[impl]['median_per_op'], fmt_time):
                 print(line)
+            if windows:
+                print('')
+                for line in platforms_table(selected, figures, shapes):
+                    print(line)
             report['time'] = figures
     finally:
         if compare_root:
@@ -823,10 +988,13 @@ def main(argv):
     return status
 
 
-def checks(selected, memory_runs):
+def checks(selected, memory_runs, shape):
     """The equality and memory checks on the shape this process was loaded
-    with: 0, 1 when the implementations differ, 2 when memory does not come
-    back."""
+    with, which must be `shape` when one is given: 0, 1 when the
+    implementations differ, 2 when memory does not come back."""
+    if shape and loaded_shape() != shape:
+        raise SystemExit('the stand-in was loaded with the %s shape, not %s' % (loaded_shape(),
+                                                                               shape))
     print('  Equality check (structural dumps of both implementations):')
     ok, lines = equality_check(selected)
     for line in lines:

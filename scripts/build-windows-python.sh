@@ -3,16 +3,19 @@
 # into PREFIX, laid out as the Windows installer lays it out:
 #
 #     PREFIX\python.exe  PREFIX\python27.dll      the interpreter and its core
-#     PREFIX\DLLs\_ctypes.pyd  PREFIX\DLLs\pyexpat.pyd  PREFIX\DLLs\unicodedata.pyd
+#     PREFIX\DLLs\_ctypes.pyd  PREFIX\DLLs\pyexpat.pyd  PREFIX\DLLs\select.pyd
+#     PREFIX\DLLs\unicodedata.pyd                 extension modules
 #     PREFIX\Lib\                                 the standard library
 #     PREFIX\include\  PREFIX\libs\libpython27.a  what extension builds need
+#     PREFIX\libs\_ctypes.lib ...                 the import library of each
+#                                                 module of DLLs\
 #
 # so that the interpreter finds its library from where python.exe is, also
 # in a child started with -E. Like the interpreter our users run it is a
 # narrow (UCS2) build whose long is 32 bits, and python27.dll uses the C
 # runtime msvcr90.dll (Wine has its own). With --debug it is the debug
-# interpreter (Py_DEBUG): python_d.exe, python27_d.dll, DLLs\*_d.pyd and
-# libs\libpython27_d.a.
+# interpreter (Py_DEBUG), laid out as a debug build is: python_d.exe,
+# python27_d.dll, DLLs\*_d.pyd, libs\libpython27_d.a and libs\*_d.lib.
 #
 # Usage: scripts/build-windows-python.sh [--debug] PREFIX   (e.g. build-win/python)
 #
@@ -57,6 +60,13 @@ else
 fi
 exe=python$tag.exe
 dll=python27$tag.dll
+# The extension modules of DLLs\, each with its import library in libs\.
+modules="_ctypes pyexpat select unicodedata"
+# Every file of the layout above but the standard library and the headers.
+shipped="$exe $dll libs/libpython27$tag.a"
+for module in $modules; do
+    shipped+=" DLLs/$module$tag.pyd libs/$module$tag.lib"
+done
 # Present while an install into PREFIX is unfinished.
 partial=$prefix/.velmora-windows-partial
 stampfile=$prefix/.velmora-windows-python
@@ -74,9 +84,16 @@ else
 fi
 
 # What a build depends on: the source release, this script, the patch and
-# the variant. An interpreter built from the same is reused.
+# the variant. An interpreter built from the same, whose files are all
+# there, is reused.
 stamp="$variant $(cat "$PY_SRC/.velmora-unpacked") $(cat "${BASH_SOURCE[0]}" "$patchfile" | sha256sum | cut -d' ' -f1)"
-if [ -f "$stampfile" ] && [ ! -e "$partial" ] && [ -f "$prefix/$exe" ] \
+complete() {
+    local file
+    for file in $shipped; do
+        [ -f "$prefix/$file" ] || return 1
+    done
+}
+if [ -f "$stampfile" ] && [ ! -e "$partial" ] && complete \
     && [ "$(cat "$stampfile")" = "$stamp" ]; then
     echo "build-windows-python: $prefix/$exe is already built ($variant)"
     exit 0
@@ -181,15 +198,21 @@ CTYPES := \$(addprefix Modules/_ctypes/,_ctypes.c callbacks.c callproc.c cfield.
     malloc_closure.c stgdict.c libffi/src/prep_cif.c libffi/src/x86/ffi.c libffi/src/x86/win64.S)
 EXPAT := Modules/pyexpat.c Modules/expat/xmlparse.c Modules/expat/xmlrole.c Modules/expat/xmltok.c
 UNICODEDATA := Modules/unicodedata.c
+SELECT := Modules/selectmodule.c
 
 objects = \$(patsubst %,obj/%.o,\$(1))
+# Links a module of DLLs\ from its objects and writes its import library to
+# libs\, as the installer ships one for each.
+module = \$(CC) -specs=specs -shared -static-libgcc -o \$@ \$(call objects,\$(1)) -Lout/libs \\
+    -Wl,--out-implib,out/libs/\$(basename \$(@F)).lib -lpython27$tag
 
-all: out/$exe out/DLLs/_ctypes$tag.pyd out/DLLs/pyexpat$tag.pyd out/DLLs/unicodedata$tag.pyd
+all: out/$exe $(for m in $modules; do printf 'out/DLLs/%s%s.pyd ' "$m" "$tag"; done)
 
 \$(call objects,\$(CORE)): FLAGS := \$(CORE_FLAGS)
 \$(call objects,\$(CTYPES)): FLAGS := \$(CTYPES_FLAGS)
 \$(call objects,\$(EXPAT)): FLAGS := \$(EXPAT_FLAGS)
 \$(call objects,\$(UNICODEDATA)): FLAGS := \$(BASE)
+\$(call objects,\$(SELECT)): FLAGS := \$(BASE)
 obj/Modules/python.c.o: FLAGS := \$(BASE)
 
 obj/%.o: %
@@ -210,17 +233,19 @@ out/$exe: obj/Modules/python.c.o out/$dll
 
 out/DLLs/_ctypes$tag.pyd: \$(call objects,\$(CTYPES)) out/$dll
 	@mkdir -p out/DLLs
-	\$(CC) -specs=specs -shared -static-libgcc -o \$@ \$(call objects,\$(CTYPES)) -Lout/libs -lpython27$tag \\
-	    -lole32 -loleaut32 -luuid
+	\$(call module,\$(CTYPES)) -lole32 -loleaut32 -luuid
 
 out/DLLs/pyexpat$tag.pyd: \$(call objects,\$(EXPAT)) out/$dll
 	@mkdir -p out/DLLs
-	\$(CC) -specs=specs -shared -static-libgcc -o \$@ \$(call objects,\$(EXPAT)) -Lout/libs -lpython27$tag
+	\$(call module,\$(EXPAT))
+
+out/DLLs/select$tag.pyd: \$(call objects,\$(SELECT)) out/$dll
+	@mkdir -p out/DLLs
+	\$(call module,\$(SELECT)) -lws2_32
 
 out/DLLs/unicodedata$tag.pyd: \$(call objects,\$(UNICODEDATA)) out/$dll
 	@mkdir -p out/DLLs
-	\$(CC) -specs=specs -shared -static-libgcc -o \$@ \$(call objects,\$(UNICODEDATA)) -Lout/libs \\
-	    -lpython27$tag
+	\$(call module,\$(UNICODEDATA))
 MAKE
 step make make -j"$(nproc)"
 
@@ -253,7 +278,7 @@ else
 fi
 cat > "$build/check.py" <<PY
 import struct, subprocess, sys
-import copy, ctypes, gc, HTMLParser, json, pyexpat, unicodedata, unittest, weakref, zlib
+import copy, ctypes, gc, HTMLParser, json, pyexpat, select, unicodedata, unittest, weakref, zlib
 import xml.etree.ElementTree
 assert sys.platform == 'win32', sys.platform
 assert sys.maxunicode == 65535, sys.maxunicode
@@ -272,6 +297,10 @@ if ! got=$(timeout -k 10 300 wine "$prefix/$exe" -E -B "$(wine_native_path "$bui
     exit 1
 fi
 echo "build-windows-python: under Wine: ${got//$'\r'/}"
+if ! complete; then
+    echo "build-windows-python: $prefix lacks some of: $shipped" >&2
+    exit 1
+fi
 
 echo "$stamp" > "$stampfile"
 rm -f "$partial"

@@ -24,18 +24,31 @@ configure() {
         || { cat "$dir/configure.log"; exit 1; }
 }
 
-# The suites run on the stand-in's instances in the host's shape, each made
-# with its dictionary (VELMORA_STANDIN_DICT=eager, the default); the release
-# and debug builds run them on the lazy shape too.
+# --- The stand-in's shapes (README: the stand-in). A shape is DICT-LOOKUP:
+# its nodes' dictionaries, made with each node or when first asked for
+# (VELMORA_STANDIN_DICT=eager|lazy), and the attribute lookup of its
+# GatherResult and MatchResult, their own or the interpreter's generic one
+# (VELMORA_STANDIN_LOOKUP=own|generic). Every build runs the suites on the
+# host's likely shape, eager-own; the release build on all four, the debug
+# build also on lazy-generic, so that each value of each switch runs under
+# the interpreter that counts references. The two switches change different
+# classes (PatternTree, the results), which is why one other shape serves
+# the debug build.
+host_shape=eager-own
+release_shapes=(eager-own eager-generic lazy-own lazy-generic)
+debug_shapes=(eager-own lazy-generic)
+
 build_and_test() {
     local dir=$1 shape
     shift
     cmake --build "$dir" -j "$jobs"
-    for shape in "${@:-eager}"; do
-        echo "test.sh: $dir, stand-in instances $shape"
-        (cd "$dir" && VELMORA_STANDIN_DICT=$shape ctest --output-on-failure -j "$jobs")
+    for shape in "${@:-$host_shape}"; do
+        echo "test.sh: $dir, stand-in shape $shape"
+        (cd "$dir" && VELMORA_STANDIN_DICT=${shape%-*} VELMORA_STANDIN_LOOKUP=${shape#*-} \
+            ctest --output-on-failure -j "$jobs")
     done
 }
+# --- end of the shapes
 
 run_suite() {
     local dir=$1 interpreter=$2
@@ -44,14 +57,15 @@ run_suite() {
     build_and_test "$dir"
 }
 
-run_suite_both_shapes() {
+run_suite_on_shapes() {
     local dir=$1 interpreter=$2
+    shift 2
     configure "$dir" -DPython2_EXECUTABLE="$interpreter"
-    build_and_test "$dir" eager lazy
+    build_and_test "$dir" "$@"
 }
 
-timed release run_suite_both_shapes build /usr/bin/python2.7
-timed debug run_suite_both_shapes build-dbg /usr/bin/python2.7-dbg
+timed release run_suite_on_shapes build /usr/bin/python2.7 "${release_shapes[@]}"
+timed debug run_suite_on_shapes build-dbg /usr/bin/python2.7-dbg "${debug_shapes[@]}"
 timed sanitizers run_suite build-asan /usr/bin/python2.7 -DVELMORA_SANITIZE=ON
 
 # The target's shape: a narrow-unicode interpreter of our own (built once,
@@ -88,7 +102,7 @@ run_windows_suite() {
     local dir=$1 python=$2
     configure "$dir" --fresh -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
         -DVELMORA_WINDOWS_PYTHON="$PWD/$python" -DVELMORA_WINE_PREFIX="$WINEPREFIX"
-    build_and_test "$dir" eager
+    build_and_test "$dir"
 }
 
 timed windows-python bash scripts/build-windows-python.sh build-win/python
@@ -100,6 +114,18 @@ timed windows-debug run_windows_suite build-win/modules-dbg build-win/python-dbg
 # modules, beside the host's pattern_tree.pyd (here the stand-in's), found
 # by an interpreter that ignores the environment.
 timed windows-install bash scripts/check-windows-install.sh build-win/modules build-win/python
+
+# --- The benchmark under Wine: a smoke run that keeps `bench/run.py
+# --windows` working, the checks and the timing of the Windows build beside
+# this one's on the host's likely shape, with a hundredth of the operations
+# (no figures worth reading; bench/README.md has the real command).
+bench_smoke() {
+    /usr/bin/python2.7 bench/run.py --build-dir build --windows --smoke --rounds 1 \
+        --shapes "$host_shape" --workloads convert-flat,testmatch,transform-1k \
+        >build-win/bench-smoke.log 2>&1 || { cat build-win/bench-smoke.log; exit 1; }
+}
+timed windows-bench bench_smoke
+# --- end of the benchmark under Wine
 
 # --- The release archive (scripts/release.sh) ---
 # Built as a user builds it, the Linux development archive too, against the

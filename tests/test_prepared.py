@@ -53,9 +53,10 @@ PRELUDE = textwrap.dedent(r'''
 ''')
 
 
-def run(code):
-    """The lines that `code` (after the prelude) prints in a child."""
-    return printed_lines([PRELUDE, code])
+def run(*pieces, **environment):
+    """The lines that the code of `pieces` (after the prelude) prints in a
+    child, whose environment has `environment` besides this one's."""
+    return printed_lines([PRELUDE] + list(pieces), environment)
 
 
 EXPECTED_LOG = ("[('set', 'type', 0), ('set', 'categories', ['c']), ('set', 'output', u'out'), "
@@ -160,6 +161,78 @@ class ChangedClassTest(unittest.TestCase):
             print(log)
         ''')
         self.assertEqual(lines, ["[('ne', 'root'), ('ne', 'a')]"])
+
+
+# The match results that a pattern child gives in the child below, and what
+# _testMatch makes of each (log: the reads of a `match` or `next` property).
+MATCH_RESULTS = r'''
+    class Lying(real.MatchResult):
+        match = property(lambda self: log.append('match') or False)
+
+    class Elsewhere(real.MatchResult):
+        next = property(lambda self: log.append('next') or None)
+
+    class Plain(object):
+        match, next = True, None
+
+    def test_match(result):
+        pattern = real.PatternTree('p')
+        real.PatternTree('c', pattern).isMatch = lambda node: result
+        try:
+            return parser._testMatch(real.PatternTree('s'), pattern)
+        except AttributeError as error:
+            return str(error)
+'''
+
+
+class GenericMatchResultTest(unittest.TestCase):
+    """`match` and `next` of a MatchResult read through its get-set
+    descriptors, which the modules do when the class has the interpreter's
+    generic attribute lookup: the stand-in's generic shape, which each child
+    here loads whatever shape this suite runs on."""
+
+    def test_results_of_other_classes(self):
+        lines = run(MATCH_RESULTS, r'''
+            import velmora.parser as parser
+            print(real.ATTRIBUTE_LOOKUP)
+            print([test_match(real.MatchResult(True, None)), test_match(Lying(True, None)),
+                   test_match(Elsewhere(True, real.PatternTree('x'))), test_match(Plain()),
+                   test_match(real.GatherResult())])
+            print(log)
+        ''', VELMORA_STANDIN_LOOKUP='generic')
+        self.assertEqual(lines, [
+            'generic',
+            "[True, False, True, True, \"'velmora.pattern_tree.GatherResult' object has no "
+            "attribute 'match'\"]",
+            "['match', 'next']"])
+
+    def test_class_changed_by_c_code(self):
+        lines = run(MATCH_RESULTS, r'''
+            import velmora.parser as parser
+            print(test_match(real.MatchResult(True, None)))
+            own_dict(real.MatchResult)['match'] = property(lambda self: log.append('match') or 1)
+            own_dict(real.MatchResult)['next'] = logging('next')
+            modified(real.MatchResult)
+            print(test_match(real.MatchResult(False, None)))
+            print(log)
+        ''', VELMORA_STANDIN_LOOKUP='generic')
+        self.assertEqual(lines, ['True', 'True', "['match', ('get', 'next')]"])
+
+    def test_heap_class_changed_after_the_load(self):
+        lines = run(MATCH_RESULTS, r'''
+            class Result(real.MatchResult):
+                __slots__ = ()
+            fake = imp.new_module('velmora.pattern_tree')
+            fake.PatternTree, fake.GatherResult, fake.MatchResult = (
+                real.PatternTree, real.GatherResult, Result)
+            sys.modules['velmora.pattern_tree'] = velmora.pattern_tree = fake
+            import velmora.parser as parser
+            print(test_match(Result(True, None)))
+            Result.match = property(lambda self: log.append('match') or False)
+            print(test_match(Result(True, None)))
+            print(log)
+        ''', VELMORA_STANDIN_LOOKUP='generic')
+        self.assertEqual(lines, ['True', 'False', "['match']"])
 
 
 if __name__ == '__main__':

@@ -8,7 +8,7 @@ import os
 import unittest
 
 import velmora.pattern_tree as pattern_tree
-from velmora.pattern_tree import PatternTree, liveNodes
+from velmora.pattern_tree import GatherResult, MatchResult, PatternTree, liveNodes
 from support.children import run_source
 
 # Word 4 of a node, after the object header and two words: its index in its
@@ -173,8 +173,12 @@ class ChildListTest(unittest.TestCase):
         self.assertEqual(order, ['root', 'a', 'leaf', 'b'])
 
 
-class InstanceDictionaryTest(unittest.TestCase):
-    def test_shape_read_at_load(self):
+class ShapeTest(unittest.TestCase):
+    """The two switches read when the stand-in loads: the instance
+    dictionaries (eager or lazy) and the attribute lookup of the result
+    classes (their own or the generic one)."""
+
+    def test_dictionaries_read_at_load(self):
         shape = os.environ.get('VELMORA_STANDIN_DICT') or 'eager'
         self.assertEqual(pattern_tree.INSTANCE_DICT, shape)
         for node in (PatternTree('a'), Subclass('b'), PatternTree('c', PatternTree('d'))):
@@ -183,11 +187,76 @@ class InstanceDictionaryTest(unittest.TestCase):
             self.assertTrue(has_dictionary(node))
             self.assertIs(node.__dict__, node.__dict__)
 
+    def test_lookup_read_at_load(self):
+        # A class with an attribute lookup of its own has its own
+        # __getattribute__; one with the generic lookup takes object's.
+        lookup = os.environ.get('VELMORA_STANDIN_LOOKUP') or 'own'
+        self.assertEqual(pattern_tree.ATTRIBUTE_LOOKUP, lookup)
+        for cls in (GatherResult, MatchResult):
+            self.assertEqual('__getattribute__' in cls.__dict__, lookup == 'own', cls)
+        self.assertIs(PatternTree.__getattribute__, object.__getattribute__)
+
     def test_unknown_shape_fails_the_import(self):
-        finished = run_source('import velmora.pattern_tree', {'VELMORA_STANDIN_DICT': 'sometimes'})
-        self.assertNotEqual(finished.status, 0)
-        self.assertIn("ImportError: VELMORA_STANDIN_DICT is 'sometimes', not eager or lazy",
-                      finished.err)
+        for variable, value, shapes in [('VELMORA_STANDIN_DICT', 'sometimes', 'eager or lazy'),
+                                        ('VELMORA_STANDIN_LOOKUP', 'borrowed', 'own or generic')]:
+            finished = run_source('import velmora.pattern_tree', {variable: value})
+            self.assertNotEqual(finished.status, 0)
+            self.assertIn("ImportError: %s is '%s', not %s" % (variable, value, shapes),
+                          finished.err)
+
+    def test_result_lookup_gives_what_the_generic_lookup_gives(self):
+        class Slotted(MatchResult):
+            __slots__ = ('extra',)
+            constant = 'c'
+            made = classmethod(lambda cls: cls)
+            plain = staticmethod(len)
+            failing = property(lambda self: 1 // 0)
+            missing = property(lambda self: self.absent)
+
+        class WithDictionary(GatherResult):
+            pass
+
+        slotted = Slotted(True, None)
+        slotted.extra = 'x'
+        kept = WithDictionary()
+        kept.mine = 'mine'
+        instances = [MatchResult(True, PatternTree('n')), GatherResult(None, [1], [2]), slotted,
+                     kept]
+        names = ['match', 'next', 'nextNode', 'gatheredNodes', 'consumedNodes', '__class__',
+                 '__doc__', '__repr__', '__reduce_ex__', 'extra', 'constant', 'made', 'plain',
+                 'failing', 'missing', 'mine', 'absent', u'match', u'nowhere', u'\xe9', 5, None,
+                 Name('match'), Name('absent')]
+
+        def outcome(lookup, instance, name):
+            try:
+                return 'value', lookup(instance, name)
+            except Exception as error:
+                return type(error), str(error)
+        for instance in instances:
+            for name in names:
+                # The class's own lookup takes any name; getattr() refuses
+                # what is not a string before it asks the class.
+                lookups = [type(instance).__getattribute__]
+                if isinstance(name, basestring):
+                    lookups.append(getattr)
+                generic = outcome(object.__getattribute__, instance, name)
+                for lookup in lookups:
+                    self.assertEqual(outcome(lookup, instance, name), generic,
+                                     (type(instance).__name__, name, lookup))
+        self.assertEqual(slotted.made(), Slotted)
+
+    def test_a_subclass_with_its_own_lookup(self):
+        class Fallback(MatchResult):
+            __slots__ = ()
+
+            def __getattr__(self, name):
+                return 'fallback ' + name
+        result = Fallback(True, None)
+        self.assertEqual((result.match, result.absent), (True, 'fallback absent'))
+
+
+class Name(str):
+    """A name that is a subclass of str."""
 
 
 class LiveNodesTest(unittest.TestCase):

@@ -81,6 +81,19 @@
 // shape, kept for comparison); "eager" or nothing is the default. The
 // module's INSTANCE_DICT tells which shape it was loaded with.
 //
+// Attribute lookup
+// ----------------
+// GatherResult and MatchResult have no dictionary slot. Compiled classes of
+// that kind have an attribute lookup of their own, which does what the
+// interpreter's generic lookup does for an instance without a dictionary
+// and never looks for one; so do these two by default (the "own" lookup,
+// the shape of the host's module). With VELMORA_STANDIN_LOOKUP=generic in
+// the environment when the module loads they take the interpreter's
+// PyObject_GenericGetAttr instead (the other shape, kept for comparison);
+// "own" or nothing is the default. The module's ATTRIBUTE_LOOKUP tells which
+// lookup it was loaded with. PatternTree has a dictionary slot and the
+// generic lookup in both.
+//
 // Reference rules: every object word of a live instance holds a reference;
 // owned references are held across every call that can run Python code, and
 // no Python code runs between a structural check and the change it guards.
@@ -224,9 +237,11 @@ PyTypeObject GatherResultType;
 PyTypeObject MatchResultType;
 PatternTreeMethods methodTable;
 Py_ssize_t liveNodeCount = 0;
-// Whether each node gets its dictionary when it is made (see the top of the
-// file); read once, when the module first loads.
+// Whether each node gets its dictionary when it is made, and whether the
+// result classes have their own attribute lookup (see the top of the file);
+// read once, when the module first loads.
 bool eagerInstanceDicts = true;
+bool ownResultLookup = true;
 
 // The twelve methods of PatternTree, each named once, in the order of the
 // Python-level method table: its name, the native code it runs and its
@@ -1179,6 +1194,33 @@ void Result_dealloc(PyObject* self) {
     Py_TRASHCAN_SAFE_END(self);
 }
 
+// The own attribute lookup of the result classes: what the generic lookup
+// gives for an instance without a dictionary. The class's attribute is
+// called when it is a descriptor with a getter (data descriptor or not, as
+// nothing could come before it), returned as it is otherwise. An instance
+// of a subclass that has a dictionary, and a name that is not a str, go to
+// the generic lookup, which knows what to do with them.
+PyObject* Result_getattro(PyObject* self, PyObject* name) {
+    PyTypeObject* type = Py_TYPE(self);
+    if (type->tp_dictoffset != 0 || !PyString_Check(name)) {
+        return PyObject_GenericGetAttr(self, name);
+    }
+    if (type->tp_dict == nullptr && PyType_Ready(type) < 0) return nullptr;
+    PyObject* descriptor = _PyType_Lookup(type, name);
+    if (descriptor == nullptr) {
+        PyErr_Format(PyExc_AttributeError, "'%.50s' object has no attribute '%.400s'",
+                     type->tp_name, PyString_AS_STRING(name));
+        return nullptr;
+    }
+    PyTypeObject* kind = Py_TYPE(descriptor);
+    if (PyType_HasFeature(kind, Py_TPFLAGS_HAVE_CLASS) && kind->tp_descr_get != nullptr) {
+        Ref held = Ref::borrow(descriptor);
+        return kind->tp_descr_get(descriptor, self, reinterpret_cast<PyObject*>(type));
+    }
+    Py_INCREF(descriptor);
+    return descriptor;
+}
+
 constexpr size_t kGatherResultWords = 3;
 constexpr size_t kMatchResultWords = 2;
 static_assert(sizeof(GatherResultObject) == sizeof(PyObject) + kGatherResultWords * sizeof(void*));
@@ -1290,6 +1332,12 @@ void prepareTypes() {
     MatchResultType.tp_dealloc = Result_dealloc<kMatchResultWords>;
     MatchResultType.tp_getset = matchResultGetSets;
 
+    // Left empty, the lookup is the one inherited from object: the generic.
+    if (ownResultLookup) {
+        GatherResultType.tp_getattro = Result_getattro;
+        MatchResultType.tp_getattro = Result_getattro;
+    }
+
 #define NOARGS_ENTRY(name, native, doc) methodTable.name = entryNoArgs<&Names::name, native>;
 #define ONE_ENTRY(name, native, doc) methodTable.name = entryOne<&Names::name, native>;
 #define PAIR_ENTRY(name, native, doc) methodTable.name = entryPair<&Names::name, native>;
@@ -1320,18 +1368,36 @@ int addType(PyObject* module, const char* name, PyTypeObject* type) {
     return PyModule_AddObject(module, name, reinterpret_cast<PyObject*>(type));
 }
 
-// The shape of the instance dictionaries, from VELMORA_STANDIN_DICT: 0, or
-// -1 with ImportError for a value that names no shape.
-int readDictShape() {
-    const char* shape = std::getenv("VELMORA_STANDIN_DICT");
-    if (shape == nullptr || *shape == '\0' || std::strcmp(shape, "eager") == 0) {
-        eagerInstanceDicts = true;
-    } else if (std::strcmp(shape, "lazy") == 0) {
-        eagerInstanceDicts = false;
-    } else {
-        PyErr_Format(PyExc_ImportError, "VELMORA_STANDIN_DICT is '%.50s', not eager or lazy",
-                     shape);
-        return -1;
+// A choice between two shapes, read from the environment variable at load
+// (the first shape when it is unset or empty) and told by the module
+// constant.
+struct Switch {
+    const char* variable;
+    const char* constant;
+    const char* first;
+    const char* second;
+    bool* isFirst;
+};
+
+const Switch kSwitches[] = {
+    {"VELMORA_STANDIN_DICT", "INSTANCE_DICT", "eager", "lazy", &eagerInstanceDicts},
+    {"VELMORA_STANDIN_LOOKUP", "ATTRIBUTE_LOOKUP", "own", "generic", &ownResultLookup},
+};
+
+// Sets each switch from its variable: 0, or -1 with ImportError for a value
+// that names neither shape.
+int readShapes() {
+    for (const Switch& entry : kSwitches) {
+        const char* value = std::getenv(entry.variable);
+        if (value == nullptr || *value == '\0' || std::strcmp(value, entry.first) == 0) {
+            *entry.isFirst = true;
+        } else if (std::strcmp(value, entry.second) == 0) {
+            *entry.isFirst = false;
+        } else {
+            PyErr_Format(PyExc_ImportError, "%s is '%.50s', not %s or %s", entry.variable, value,
+                         entry.first, entry.second);
+            return -1;
+        }
     }
     return 0;
 }
@@ -1339,7 +1405,7 @@ int readDictShape() {
 void initModule() {
     if (internNames() < 0) return;
     if (!PatternTreeType.tp_name) {
-        if (readDictShape() < 0) return;
+        if (readShapes() < 0) return;
         prepareTypes();
     }
     if (PyType_Ready(&PatternTreeType) < 0) return;
@@ -1359,7 +1425,10 @@ void initModule() {
     if (addType(module, "PatternTree", &PatternTreeType) < 0) return;
     if (addType(module, "GatherResult", &GatherResultType) < 0) return;
     if (addType(module, "MatchResult", &MatchResultType) < 0) return;
-    PyModule_AddStringConstant(module, "INSTANCE_DICT", eagerInstanceDicts ? "eager" : "lazy");
+    for (const Switch& entry : kSwitches) {
+        const char* shape = *entry.isFirst ? entry.first : entry.second;
+        if (PyModule_AddStringConstant(module, entry.constant, shape) < 0) return;
+    }
 }
 
 }  // namespace
