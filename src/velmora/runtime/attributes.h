@@ -7,6 +7,7 @@
 #include <Python.h>
 
 #include "velmora/runtime/fastpaths.h"
+#include "velmora/runtime/hints.h"
 #include "velmora/runtime/recursion.h"
 #include "velmora/runtime/ref.h"
 
@@ -20,7 +21,8 @@ namespace velmora::runtime {
 
 // getattr(object, name) through a prepared class attribute. A class with an
 // attribute lookup of its own is asked straight away (readsThroughSlot).
-[[nodiscard]] inline Ref getAttr(PyObject* object, const ClassAttribute& attribute) noexcept {
+[[nodiscard]] VELMORA_INLINE Ref getAttr(PyObject* object,
+                                         const ClassAttribute& attribute) noexcept {
     if (PyGetSetDef* getset = preparedGetter(object, attribute)) {
         return Ref::steal(getset->get(object, getset->closure));
     }
@@ -32,8 +34,8 @@ namespace velmora::runtime {
 }
 
 // object.name = value through a prepared class attribute. 0, or -1.
-[[nodiscard]] inline int setAttr(PyObject* object, const ClassAttribute& attribute,
-                                 PyObject* value) noexcept {
+[[nodiscard]] VELMORA_INLINE int setAttr(PyObject* object, const ClassAttribute& attribute,
+                                         PyObject* value) noexcept {
     if (PyGetSetDef* getset = preparedSetter(object, attribute)) {
         return getset->set(object, value, getset->closure);
     }
@@ -49,15 +51,16 @@ namespace velmora::runtime {
 
 // self.name() and self.name(arg): the prepared method when it applies, else
 // the long way.
-[[nodiscard]] inline Ref callMethod0(PyObject* self, const ClassAttribute& method) noexcept {
+[[nodiscard]] VELMORA_INLINE Ref callMethod0(PyObject* self,
+                                             const ClassAttribute& method) noexcept {
     if (PyMethodDef* plain = preparedMethod(self, method, METH_NOARGS)) {
         return asCall(Ref(), [&]() noexcept { return Ref::steal(plain->ml_meth(self, nullptr)); });
     }
     return callMethodAny(self, method, nullptr);
 }
 
-[[nodiscard]] inline Ref callMethod1(PyObject* self, const ClassAttribute& method,
-                                     PyObject* arg) noexcept {
+[[nodiscard]] VELMORA_INLINE Ref callMethod1(PyObject* self, const ClassAttribute& method,
+                                             PyObject* arg) noexcept {
     if (PyMethodDef* plain = preparedMethod(self, method, METH_O)) {
         return asCall(Ref(), [&]() noexcept { return Ref::steal(plain->ml_meth(self, arg)); });
     }

@@ -67,6 +67,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "velmora/runtime/hints.h"
 #include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
@@ -108,14 +109,16 @@ void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) no
 
 // A call with no keywords and one positional argument per parameter: every
 // value is the argument at its position, as any binding would find.
-[[nodiscard]] inline bool isPlainCall(PyObject* args, PyObject* kwds, int parameters) noexcept {
+[[nodiscard]] VELMORA_INLINE bool isPlainCall(PyObject* args, PyObject* kwds,
+                                              int parameters) noexcept {
     return kwds == nullptr && PyTuple_GET_SIZE(args) == parameters;
 }
 
 // True when `function` is the built-in function made from `method` with no
 // bound object: a module global that still holds one of our own functions,
 // which its caller may then run directly.
-[[nodiscard]] inline bool isOwnFunction(PyObject* function, const PyMethodDef* method) noexcept {
+[[nodiscard]] VELMORA_INLINE bool isOwnFunction(PyObject* function,
+                                                const PyMethodDef* method) noexcept {
     return PyCFunction_Check(function) &&
            reinterpret_cast<PyCFunctionObject*>(function)->m_ml == method &&
            reinterpret_cast<PyCFunctionObject*>(function)->m_self == nullptr;
@@ -127,8 +130,8 @@ void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) no
 // identity and bytes. True, with the entry's value (borrowed) or null in
 // `value`; false when the search could run Python code, which the caller
 // then makes the long way, holding the dictionary.
-[[nodiscard]] inline bool searchWithoutCode(PyObject* dictionary, PyObject* name,
-                                            PyObject*& value) noexcept {
+[[nodiscard]] VELMORA_INLINE bool searchWithoutCode(PyObject* dictionary, PyObject* name,
+                                                    PyObject*& value) noexcept {
     value = nullptr;
     if (!PyDict_Check(dictionary)) return false;
     auto* table = reinterpret_cast<PyDictObject*>(dictionary);
@@ -152,7 +155,7 @@ void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) no
 // True when the instance dictionary `dictionary` (null when there is none)
 // has no entry for the interned name `name`, found without running Python
 // code; false when it has the entry or finding out could run Python code.
-[[nodiscard]] inline bool lacksEntry(PyObject* dictionary, PyObject* name) noexcept {
+[[nodiscard]] VELMORA_INLINE bool lacksEntry(PyObject* dictionary, PyObject* name) noexcept {
     if (dictionary == nullptr) return true;
     PyObject* value;
     return searchWithoutCode(dictionary, name, value) && value == nullptr;
@@ -219,8 +222,8 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 
 // True while `attribute` was prepared for exactly the type of `object` and
 // that type has not changed since, as far as its guard tells.
-[[nodiscard]] inline bool isPreparedFor(PyObject* object,
-                                        const ClassAttribute& attribute) noexcept {
+[[nodiscard]] VELMORA_INLINE bool isPreparedFor(PyObject* object,
+                                                const ClassAttribute& attribute) noexcept {
     PyTypeObject* type = Py_TYPE(object);
     if (type != attribute.type || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) ||
         type->tp_version_tag != attribute.version) {
@@ -232,8 +235,9 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 // The prepared built-in method for self.name when nothing can shadow it: the
 // object's instance dictionary, if it has one, has no entry of that name.
 // Null sends the call the long way.
-[[nodiscard]] inline PyMethodDef* preparedMethod(PyObject* self, const ClassAttribute& attribute,
-                                                 int flags) noexcept {
+[[nodiscard]] VELMORA_INLINE PyMethodDef* preparedMethod(PyObject* self,
+                                                         const ClassAttribute& attribute,
+                                                         int flags) noexcept {
     if (attribute.methodFlags != flags || !isPreparedFor(self, attribute)) return nullptr;
     const Py_ssize_t offset = attribute.dictOffset;
     if (offset < 0) return nullptr;
@@ -247,16 +251,16 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 
 // The getter of the prepared get-set descriptor of `object`'s class, a data
 // descriptor that comes before any instance attribute, or null.
-[[nodiscard]] inline PyGetSetDef* preparedGetter(PyObject* object,
-                                                 const ClassAttribute& attribute) noexcept {
+[[nodiscard]] VELMORA_INLINE PyGetSetDef* preparedGetter(PyObject* object,
+                                                         const ClassAttribute& attribute) noexcept {
     return attribute.getset != nullptr && isPreparedFor(object, attribute) ? attribute.getset
                                                                            : nullptr;
 }
 
 // The same for a store: the descriptor has a setter and the class's
 // attribute assignment is the generic one, which gives it the value.
-[[nodiscard]] inline PyGetSetDef* preparedSetter(PyObject* object,
-                                                 const ClassAttribute& attribute) noexcept {
+[[nodiscard]] VELMORA_INLINE PyGetSetDef* preparedSetter(PyObject* object,
+                                                         const ClassAttribute& attribute) noexcept {
     PyGetSetDef* getset = preparedGetter(object, attribute);
     return getset != nullptr && getset->set != nullptr &&
                    Py_TYPE(object)->tp_setattro == PyObject_GenericSetAttr
@@ -266,7 +270,7 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 
 // getattr(object, name) for an interned byte-string name is the call of the
 // class's tp_getattro, when it has one: all that PyObject_GetAttr does then.
-[[nodiscard]] inline getattrofunc readsThroughSlot(PyObject* object) noexcept {
+[[nodiscard]] VELMORA_INLINE getattrofunc readsThroughSlot(PyObject* object) noexcept {
     return Py_TYPE(object)->tp_getattro;
 }
 
@@ -293,7 +297,7 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 // True when `object == None` is settled by the interpreter's default
 // comparison: the type has no rich or three-way comparison of its own, no
 // coercion, and is no old-style instance.
-[[nodiscard]] inline bool comparesByDefault(PyTypeObject* type) noexcept {
+[[nodiscard]] VELMORA_INLINE bool comparesByDefault(PyTypeObject* type) noexcept {
     if (PyType_HasFeature(type, Py_TPFLAGS_HAVE_RICHCOMPARE) && type->tp_richcompare != nullptr) {
         return false;
     }
@@ -305,7 +309,7 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 // True when `object op None` compares by identity: it is None, or an
 // instance of the plain comparing class, or of a type that compares by
 // default.
-[[nodiscard]] inline bool comparesWithNoneByIdentity(PyObject* object) noexcept {
+[[nodiscard]] VELMORA_INLINE bool comparesWithNoneByIdentity(PyObject* object) noexcept {
     PyTypeObject* type = Py_TYPE(object);
     return object == Py_None || type == g_fastPaths.plainComparingClass || comparesByDefault(type);
 }
@@ -341,7 +345,7 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 
 // An exact list or tuple, walked by index with its length read at each step,
 // as its iterator walks it.
-[[nodiscard]] inline bool walksByIndex(PyObject* iterable) noexcept {
+[[nodiscard]] VELMORA_INLINE bool walksByIndex(PyObject* iterable) noexcept {
     return PyList_CheckExact(iterable) || PyTuple_CheckExact(iterable);
 }
 

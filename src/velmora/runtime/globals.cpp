@@ -5,7 +5,7 @@
 
 namespace velmora::runtime {
 
-Ref getGlobal(PyObject* name) noexcept {
+Ref lookUpGlobal(PyObject* name) noexcept {
     RuntimeState& st = state();
     if (st.moduleDict != nullptr) {
         // A namespace of string keys is searched straight away, as the

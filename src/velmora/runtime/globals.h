@@ -4,13 +4,27 @@
 
 #include <Python.h>
 
+#include "velmora/runtime/fastpaths.h"
+#include "velmora/runtime/hints.h"
 #include "velmora/runtime/ref.h"
+#include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
 
 // The module global `name` (an interned string): the module dictionary first,
 // then the builtins module, else NameError. Looked up anew at every use.
-[[nodiscard]] Ref getGlobal(PyObject* name) noexcept;
+[[nodiscard]] Ref lookUpGlobal(PyObject* name) noexcept;
+
+// The same, with the search of a namespace of string keys that finds the
+// name inlined (searchWithoutCode).
+[[nodiscard]] VELMORA_INLINE Ref getGlobal(PyObject* name) noexcept {
+    PyObject* namespace_ = state().moduleDict;
+    PyObject* value;
+    if (namespace_ != nullptr && searchWithoutCode(namespace_, name, value) && value != nullptr) {
+        return Ref::borrow(value);
+    }
+    return lookUpGlobal(name);
+}
 
 // Binds the module global `name` to `value`. 0, or -1.
 [[nodiscard]] int setGlobal(PyObject* name, PyObject* value) noexcept;

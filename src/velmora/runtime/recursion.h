@@ -5,6 +5,8 @@
 
 #include <Python.h>
 
+#include "velmora/runtime/hints.h"
+
 namespace velmora::runtime {
 
 // Runs `body` as the generic call protocol runs a call, under the
@@ -12,7 +14,7 @@ namespace velmora::runtime {
 // count is the calling thread's, whose state stays the same object for the
 // whole call, so it is taken once.
 template <typename Result, typename Body>
-[[nodiscard]] Result asCall(Result failure, Body&& body) noexcept {
+[[nodiscard]] VELMORA_INLINE Result asCall(Result failure, Body&& body) noexcept {
 #ifdef USE_STACKCHECK
     if (Py_EnterRecursiveCall(" while calling a Python object")) return failure;
     Result result = body();
@@ -32,7 +34,7 @@ template <typename Result, typename Body>
 // The recursion level " in cmp" that the interpreter's rich comparison enters
 // and leaves, for a comparison settled here without it: 0, or -1 with the
 // interpreter's RuntimeError at the recursion limit.
-[[nodiscard]] inline int comparisonLevel() noexcept {
+[[nodiscard]] VELMORA_INLINE int comparisonLevel() noexcept {
 #ifdef USE_STACKCHECK
     if (Py_EnterRecursiveCall(" in cmp")) return -1;
     Py_LeaveRecursiveCall();

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 
+#include "velmora/runtime/hints.h"
 #include "velmora/runtime/ref.h"
 
 namespace velmora::runtime {
@@ -41,15 +42,6 @@ struct TracebackSite {
     const char* file;            // "parser.cpp"
     const char* implementation;  // "src/velmora/parser/parser.cpp"
 };
-
-// Marks a function that only failure paths call: where the compiler knows
-// the attribute, the paths that reach it are laid out and register-allocated
-// as the unlikely ones.
-#if defined(__GNUC__)
-#define VELMORA_FAILURE_PATH [[gnu::cold]]
-#else
-#define VELMORA_FAILURE_PATH
-#endif
 
 // Appends one entry to the traceback of the pending exception, at `line` of
 // the site. The code object of a site and line is made at its first failure
@@ -75,13 +67,13 @@ using LevelMark = std::uint64_t;
 // recorded none), and forgets every line it recorded since then.
 VELMORA_FAILURE_PATH int takeFailedLine(LevelMark mark) noexcept;
 
-[[nodiscard]] inline bool isFailure(int result) noexcept { return result < 0; }
-[[nodiscard]] inline bool isFailure(const Ref& result) noexcept { return !result; }
+[[nodiscard]] VELMORA_INLINE bool isFailure(int result) noexcept { return result < 0; }
+[[nodiscard]] VELMORA_INLINE bool isFailure(const Ref& result) noexcept { return !result; }
 
 // Runs `body()` as one level reported at `site`: when it fails (-1 or a null
 // Ref), the level's one traceback entry is added at the line it recorded.
 template <typename Body>
-[[nodiscard]] auto runLevel(const TracebackSite& site, Body&& body) noexcept {
+[[nodiscard]] VELMORA_INLINE auto runLevel(const TracebackSite& site, Body&& body) noexcept {
     const LevelMark mark = levelMark();
     auto result = body();
     if (isFailure(result)) addTraceback(site, takeFailedLine(mark));
@@ -90,7 +82,7 @@ template <typename Body>
 
 // The same for a level whose body is the function `Body(args...)`.
 template <auto Body, typename... Args>
-[[nodiscard]] auto runLevel(const TracebackSite& site, Args... args) noexcept {
+[[nodiscard]] VELMORA_INLINE auto runLevel(const TracebackSite& site, Args... args) noexcept {
     const LevelMark mark = levelMark();
     auto result = Body(args...);
     if (isFailure(result)) addTraceback(site, takeFailedLine(mark));

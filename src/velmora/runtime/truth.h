@@ -5,12 +5,13 @@
 #include <Python.h>
 
 #include "velmora/runtime/fastpaths.h"
+#include "velmora/runtime/hints.h"
 #include "velmora/runtime/recursion.h"
 
 namespace velmora::runtime {
 
 // The truth of `object` as `if` takes it.
-[[nodiscard]] inline int isTrue(PyObject* object) noexcept {
+[[nodiscard]] VELMORA_INLINE int isTrue(PyObject* object) noexcept {
     if (object == Py_True) return 1;
     if (object == Py_False || object == Py_None) return 0;
     return PyObject_IsTrue(object);
@@ -23,7 +24,7 @@ namespace velmora::runtime {
 // identity (comparesWithNoneByIdentity) still enters and leaves one
 // recursion level, " in cmp", as the interpreter's rich comparison does, so
 // it fails at the recursion limit as the interpreter's would.
-[[nodiscard]] inline int compareWithNone(PyObject* object, int op) noexcept {
+[[nodiscard]] VELMORA_INLINE int compareWithNone(PyObject* object, int op) noexcept {
     if (!comparesWithNoneByIdentity(object)) return richCompare(object, Py_None, op);
     if (comparisonLevel() < 0) return -1;
     return (object == Py_None) == (op == Py_EQ);
