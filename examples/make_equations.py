@@ -43,6 +43,8 @@ import json
 import os
 import sys
 
+from mathml import SLOT, SLOTTED
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'equations.json')
 
@@ -55,6 +57,12 @@ def ordered(*items):
 
 
 def element(name, *children, **attributes):
+    """An XML expression. The parts of a fraction, script or root stand each
+    in a slot: an expression that matches a part is put in one, a variable
+    takes the whole slot."""
+    if name in SLOTTED:
+        children = [child if child['type'] == 'variable' else element(SLOT, child)
+                    for child in children]
     return ordered(('type', 'xml'), ('value', name),
                    ('attributes', [ordered(('name', key), ('value', attributes[key]))
                                    for key in sorted(attributes)]),

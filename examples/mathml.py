@@ -52,6 +52,12 @@ ROW_HOLDERS = frozenset(['math', 'msqrt', 'mtd'])
 # Elements whose children have places: each place keeps one node.
 PLACED = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'mover',
                     'munderover', 'mmultiscripts', 'mtable', 'mtr', 'mlabeledtr'])
+# Constructs whose parts the expression tree holds each in a slot element of
+# its own, so that a pattern for a run of a row never takes two parts of a
+# construct for a run (the base and the superscript of f^{(n)} for f(n)).
+SLOTTED = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'mover',
+                     'munderover', 'mmultiscripts'])
+SLOT = 'slot'
 TOKENS = frozenset(['mi', 'mn', 'mo', 'mtext', 'ms', 'mglyph'])
 SILENT = frozenset(['mphantom', 'annotation', 'annotation-xml', 'maligngroup', 'malignmark'])
 INVISIBLE = frozenset([u'', u'\u2062', u'\u2063', u'\u2064'])

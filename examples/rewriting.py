@@ -27,6 +27,7 @@ import velmora.database as database
 import velmora.parser as parser
 from velmora.pattern_tree import PatternTree
 
+import mathml
 from errors import InputError, as_text
 
 VARIABLE, CATEGORIES, XML, LITERAL, WILDCARD = range(5)
@@ -211,22 +212,31 @@ def element_name(node, naming):
 
 
 def expression_tree(formula, naming):
-    """The expression tree of a normalised formula (a mathml.Node)."""
+    """The expression tree of a normalised formula (a mathml.Node): each part
+    of a fraction, script or root in a slot of its own."""
     root = None
     pending = [(formula, None)]
     while pending:
         element, parent = pending.pop()
-        node = PatternTree(element_name(element, naming), parent) if parent is not None \
-            else PatternTree(element_name(element, naming))
-        node.type = XML
-        node.attributes = dict(element.attrib)
+        node = xml_node(element_name(element, naming), parent, dict(element.attrib))
         if element.text:
             PatternTree(element.text, node).type = LITERAL
         if root is None:
             root = node
+        if element.tag in mathml.SLOTTED:
+            parents = [xml_node(mathml.SLOT, node) for _ in element.children]
+        else:
+            parents = [node] * len(element.children)
         # The children are made in order: the last pushed is made first.
-        pending.extend((child, node) for child in reversed(element.children))
+        pending.extend(reversed(zip(element.children, parents)))
     return root
+
+
+def xml_node(value, parent, attributes=None):
+    node = PatternTree(value) if parent is None else PatternTree(value, parent)
+    node.type = XML
+    node.attributes = attributes or {}
+    return node
 
 
 def inventory(tree):

@@ -418,9 +418,12 @@ class DatabaseTest(unittest.TestCase):
         self.assertEqual([(c.value, c.type) for c in mfrac.getChildren()],
                          [('numerator', 0), ('denominator', 0)])
         # One pattern's output feeds another's through its categories.
+        # The parts of a script each stand in a slot.
         (msup,) = by_name['function squared'].getChildren()
-        function, exponent = msup.getChildren()
+        self.assertEqual([slot.value for slot in msup.getChildren()], ['slot', 'slot'])
+        (function,), (exponent,) = [slot.getChildren() for slot in msup.getChildren()]
         self.assertEqual((function.type, function.categories), (1, ['function']))
+        self.assertEqual((exponent.type, exponent.value), (2, 'mn'))
         self.assertEqual(by_name['cosine'].categories, ['function'])
 
     def test_attributes_a_pattern_lists_name_the_element(self):
@@ -476,7 +479,7 @@ class MathMLTest(unittest.TestCase):
                 u'<msup><mo>)</mo><mn>2</mn></msup></mrow></math>')
         tree = rewriting.expression_tree(mathml.normalised(mathml.parse(text)[0]), {})
         (msup,) = tree.getChildren()
-        base, exponent = msup.getChildren()
+        (base,), (exponent,) = [slot.getChildren() for slot in msup.getChildren()]
         self.assertEqual((msup.value, base.value, exponent.value), ('msup', 'mrow', 'mn'))
         self.assertEqual([c.value for c in base.getChildren()], ['mo', 'mrow', 'mo'])
         self.assertEqual(spoken(text), u'open paren a plus b close paren squared')
