@@ -186,16 +186,19 @@ FUNCTIONS = [
     (u'sech', u'hyperbolic secant'), (u'csch', u'hyperbolic cosecant'),
     (u'ln', u'natural log'), (u'lg', u'l g'), (u'exp', u'exponential'),
     (u'det', u'determinant'), (u'gcd', u'greatest common divisor'),
-    (u'lcm', u'least common multiple'), (u'max', u'maximum'), (u'min', u'minimum'),
-    (u'sup', u'supremum'), (u'inf', u'infimum'), (u'arg', u'argument'), (u'deg', u'degree'),
+    (u'lcm', u'least common multiple'), (u'arg', u'argument'), (u'deg', u'degree'),
     (u'dim', u'dimension'), (u'ker', u'kernel'), (u'Pr', u'probability'), (u'sgn', u'sign'),
     (u'Re', u'real part'), (u'Im', u'imaginary part'), (u'ℜ', u'real part'),
     (u'ℑ', u'imaginary part'), (u'tr', u'trace'), (u'rank', u'rank'), (u'Var', u'variance'),
     (u'Cov', u'covariance'), (u'erf', u'error function'),
 ]
+# Functions that take their range as a subscript: "the maximum over x of".
+EXTREMA = [(u'max', u'maximum'), (u'min', u'minimum'), (u'sup', u'supremum'),
+           (u'inf', u'infimum'), (u'argmax', u'arg max'), (u'argmin', u'arg min')]
 # Letters that name functions when an argument in parentheses follows.
 FUNCTION_LETTERS = [(u'f', u'f'), (u'g', u'g'), (u'h', u'h'), (u'F', u'capital F'),
-                    (u'G', u'capital G'), (u'H', u'capital H'), (u'P', u'capital P')]
+                    (u'G', u'capital G'), (u'H', u'capital H'), (u'P', u'capital P'),
+                    (u'Q', u'capital Q')]
 
 BIG_OPERATORS = [(u'∑', u'sum'), (u'∏', u'product'), (u'∐', u'coproduct'),
                  (u'∫', u'integral'), (u'∬', u'double integral'), (u'∭', u'triple integral'),
@@ -315,10 +318,16 @@ def names():
         pattern(name, name, ['big operator'], text(character))
     for letters, name in LIMITS:
         pattern(name, name, ['limit'], text(letters))
-    for letters, name in FUNCTIONS:
-        categories = ['function']
+    for letters, name in (u'max', u'arg max'), (u'min', u'arg min'):
+        pattern(name, u'the %s over $1 of' % name, [],
+                mi(u'arg'), element('msub', mo(letters), var('range')))
+        pattern(name, name, ['function', 'extremum'], mi(u'arg'), mo(letters))
+    for letters, name in EXTREMA:
         for tag in ('mi', 'mo'):
-            pattern(name, name, categories, token(tag, letters))
+            pattern(name, name, ['function', 'extremum'], token(tag, letters))
+    for letters, name in FUNCTIONS:
+        for tag in ('mi', 'mo'):
+            pattern(name, name, ['function'], token(tag, letters))
     pattern(u'log', u'log', ['function', 'logarithm'], mi(u'log'))
     pattern(u'log', u'log', ['function', 'logarithm'], mo(u'log'))
     for letter, said in FUNCTION_LETTERS:
@@ -333,8 +342,11 @@ def raw_scripts():
     operator = element('mo', cat('big operator'))
     pattern(u'big operator from to', u'the $1 from $2 to $3 of', ['big operator'],
             element('msubsup', operator, var('lower'), var('upper')))
-    pattern(u'big operator over', u'the $1 over $2 of', ['big operator'],
-            element('msub', operator, var('range')))
+    for ranged in (operator, cat('extremum')):
+        pattern(u'big operator over', u'the $1 over $2 in $3 of', ['big operator'],
+                element('msub', ranged, row(var('element'), mo(u'∈'), var('set'))))
+        pattern(u'big operator over', u'the $1 over $2 of', ['big operator'],
+                element('msub', ranged, var('range')))
     pattern(u'big operator to', u'the $1 to $2 of', ['big operator'],
             element('msup', operator, var('upper')))
     pattern(u'big operator', u'the $1 of', ['big operator'], operator)
@@ -367,6 +379,8 @@ def raw_scripts():
         pattern(said, u'$1 ' + said, ['symbol'], element('msup', V, script))
 
     function = cat('function')
+    pattern(u'derivative of order', u'the $2-th derivative of $1', ['function letter'],
+            element('msup', cat('function letter'), group(u'(', var('order'), u')')))
     pattern(u'inverse function', u'inverse $1', ['function'],
             element('msup', function, row(minus_sign(), mn(u'1'))))
     pattern(u'function squared', u'$1 squared', ['function'], element('msup', function, mn(u'2')))
@@ -395,8 +409,10 @@ def raw_scripts():
         for denominator in range(2, 11):
             name = DENOMINATORS[denominator][0 if numerator == 1 else 1]
             said = u'%s %s' % (CARDINALS[numerator], name)
-            pattern(said, said, ['fraction', 'symbol'],
+            pattern(said, said, ['fraction', 'symbol', 'numeric fraction'],
                     element('mfrac', mn(u'%d' % numerator), mn(u'%d' % denominator)))
+    pattern(u'mixed number', u'$1 and $2', ['symbol'], mn(ANY), cat('numeric fraction'))
+    pattern(u'decimal point', u'$1 point', [], mn(ANY), mo(u'.'))
 
 
 # ---------------------------------------------------------------------------
@@ -460,6 +476,11 @@ def accents():
 
 
 def simple():
+    for bar in (u'‖', u'∥'):
+        pattern(u'norm with index', u'the $2 norm of $1', ['group'],
+                element('msub', group(bar, SYMBOL, bar), SYMBOL))
+        pattern(u'norm with index', u'the $2 norm of $1, end norm', ['group'],
+                element('msub', group(bar, var('inner'), bar), SYMBOL))
     pattern(u'simple fraction', u'$1 over $2', ['fraction'], element('mfrac', SYMBOL, SYMBOL))
     pattern(u'square root', u'the square root of $1', ['root'], element('msqrt', SYMBOL))
     pattern(u'ordinal root', u'the $2-th root of $1', ['root'],

@@ -17,7 +17,9 @@ velmora.parser.transform until it reports no more matches, and the whole list
 again until none matches. A pattern can only match where the tree holds every
 element name and text that the pattern names; a pass leaves out the patterns
 that name one the tree lacks, which keeps the work for a long formula in
-proportion to its length.
+proportion to its length. After each match, every part that a variable node
+gathered is put in a slot of its own, as the parts of a fraction or script
+are from the start.
 """
 
 import json
@@ -265,5 +267,25 @@ def rewrite(tree, patterns, requirements=None):
             while flag[0]:
                 flag = [False]
                 tree = parser.transform(tree, pattern, flag)
-                changed = changed or flag[0]
+                if flag[0]:
+                    changed = True
+                    separate_parts(tree)
     return tree
+
+
+def separate_parts(tree):
+    """Puts each part that a variable node gathered in a slot of its own: a
+    pattern for a run of a row must not take the parts of one construct (the
+    function and the range of a maximum) for a run."""
+    pending = [tree]
+    while pending:
+        node = pending.pop()
+        children = node.getChildren()
+        if (node.type == VARIABLE and len(children) > 1
+                and any(child.value != mathml.SLOT or child.type != XML for child in children)):
+            for child in list(children):
+                slot = xml_node(mathml.SLOT, None)
+                node.replaceChild(slot, child)
+                slot.addChild(child)
+            children = node.getChildren()
+        pending.extend(children)
