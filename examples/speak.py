@@ -19,6 +19,7 @@ espeak-ng could not write) it reports in one line on stderr, with status 2.
 """
 
 import argparse
+import gc
 import io
 import locale
 import os
@@ -196,6 +197,11 @@ def report(out, formulas, wav):
 
 
 def main(argv):
+    # What the example makes lives until it ends. The cycle collector's full
+    # passes would walk the whole tree again and again, and make the time
+    # grow faster than the formula; the few cycles (nodes and their parents)
+    # go when the process does.
+    gc.disable()
     try:
         options = options_of(argv)
         database = rewriting.load(options.database)

@@ -508,6 +508,11 @@ class MathMLTest(unittest.TestCase):
         self.assertEqual(spoken(text), u'a direct sum b tensor 2 rightwards two headed arrow '
                                        u'bet symbol if c')
 
+    @unittest.skipIf(sys.maxunicode <= 0xFFFF, 'a narrow interpreter holds them as two units')
+    def test_mathematical_letters_beyond_the_first_plane(self):
+        self.assertEqual(spoken(u'<math><mi>\U0001d42e</mi><mo>\u22c5</mo><mi>\U0001d42f</mi>'
+                                u'<mo>=</mo><mi>\U0001d465</mi></math>'), u'bold u dot bold v equals x')
+
     def test_several_formulas_in_a_document(self):
         text = (u'<html xmlns="http://www.w3.org/1999/xhtml"><body><p>Let '
                 u'<math><mi>x</mi><mo>&gt;</mo><mn>0</mn></math> and <m:math '
