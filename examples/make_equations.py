@@ -557,9 +557,10 @@ def named():
     pattern(u'function between sets', u'$1 from $2 to $3', [],
             cat('function letter'), mo(u':'), var('domain'), mo(u'→'), var('codomain'))
     composition = group(u'(', row(cat('function letter'), mo(u'∘'), cat('function letter')), u')')
-    pattern(u'composition applied', u'$1 composed with $2 of $3', [],
+    pattern(u'composition applied', u'open paren $1 composed with $2 close paren of $3', [],
             composition, group(u'(', SYMBOL, u')'))
-    pattern(u'composition applied', u'$1 composed with $2 of open paren $3 close paren', [],
+    pattern(u'composition applied',
+            u'open paren $1 composed with $2 close paren of open paren $3 close paren', [],
             composition, group(u'(', var('argument'), u')'))
     for sign, said in ((u'⋅', u'dot'), (u'×', u'cross')):
         pattern(u'vector product', u'$1 ' + said, [], cat('vector'), mo(sign))

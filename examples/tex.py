@@ -1,8 +1,10 @@
+# -*- coding: utf-8 -*-
 """TeX formulas turned into MathML by blahtexml, the converter.
 
 blahtexml takes at most about 4,700 TeX tokens in one formula; a longer one
 it refuses with "The input is too long". A few commands that formulas often
-use and blahtexml lacks are given to it as the ones it knows.
+use and blahtexml lacks are given to it as the ones it knows, and the
+superscript and subscript characters of Unicode (x²) as scripts.
 """
 
 import re
@@ -24,9 +26,20 @@ EQUIVALENTS = [
 ]
 
 
+# Superscript and subscript characters, which blahtexml refuses outside text.
+SUPERSCRIPTS = dict(zip(u'\u2070\u00b9\u00b2\u00b3\u2074\u2075\u2076\u2077\u2078\u2079'
+                        u'\u207a\u207b\u207f\u2071', u'0123456789+-ni'))
+SUBSCRIPTS = dict(zip(u'\u2080\u2081\u2082\u2083\u2084\u2085\u2086\u2087\u2088\u2089'
+                      u'\u208a\u208b', u'0123456789+-'))
+
+
 def known_commands(formula):
     for pattern, replacement in EQUIVALENTS:
         formula = re.sub(pattern, replacement, formula)
+    for table, mark in ((SUPERSCRIPTS, u'^'), (SUBSCRIPTS, u'_')):
+        formula = re.sub(u'[%s]+' % u''.join(table),
+                         lambda match: u'%s{%s}' % (mark, u''.join(table[c] for c in match.group())),
+                         formula)
     return formula
 
 

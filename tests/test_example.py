@@ -102,7 +102,8 @@ FORMULAS = [
     (r"f''(x)", u'f double prime of x'),
     (r"y'' + y = 0", u'y double prime plus y equals 0'),
     (r'(f \circ g)(x) = f(g(x))',
-     u'f composed with g of x equals f of open paren g of x close paren'),
+     u'open paren f composed with g close paren of x equals f of open paren g of x close paren'),
+    (r'f \circ g(x)', u'f composed with g of x'),
     (r'f: \mathbb{R} \to \mathbb{R}', u'f from the real numbers to the real numbers'),
     (r'x \mapsto x^2', u'x maps to x squared'),
     # Derivatives
@@ -274,6 +275,7 @@ FORMULAS = [
 # Formulas written in two ways that are one formula: they sound the same.
 SAME_FORMULA = [
     (r'\sin(x)+y', r'\sin x + y'),
+    (u'x\u00b2 + y\u2081\u00b2', r'x^2 + y_1^2'),
     (r'\left(x+1\right)^2', r'(x+1)^2'),
     (r'\lvert x \rvert', r'|x|'),
     (r'\tfrac{a}{b}', r'\frac{a}{b}'),
