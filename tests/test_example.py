@@ -664,6 +664,15 @@ class TeXTest(unittest.TestCase):
         self.assertEqual(dict((s, f) for s, f in heard.items() if len(f) > 1), {})
         self.assertEqual(len(set(f for f, _ in FORMULAS)), len(FORMULAS))
 
+    def test_formulas_of_the_readme(self):
+        with io.open(os.path.join(ROOT, 'README.md'), encoding='utf-8') as readme:
+            text = readme.read()
+        table = text[text.index(u'| formula | speech |'):].split(u'\n\n')[0].splitlines()[2:]
+        self.assertGreater(len(table), 10)
+        for line in table:
+            formula, said = [part.strip() for part in line.strip(u'| ').split(u' | ')]
+            self.assertEqual(spoken_tex(formula.strip(u'`')), said, line)
+
     def test_one_formula_written_two_ways(self):
         for first, second in SAME_FORMULA:
             self.assertEqual(spoken_tex(first), spoken_tex(second), (first, second))
