@@ -629,6 +629,8 @@ def brackets():
 
 
 def tokens():
+    pattern(u'there exists exactly one', u'there exists exactly one', ['prefix'],
+            mo(u'∃'), mo(u'!'))
     for kind, table in (('operator', OPERATORS), ('relation', RELATIONS),
                         ('separator', SEPARATORS), ('prefix', PREFIXES)):
         for character, said in table:

@@ -139,7 +139,8 @@ def local_name(tag):
 
 
 def parse(data):
-    """The math elements of a MathML text (bytes or unicode)."""
+    """The math elements of a MathML text (bytes or unicode): presentation
+    MathML, which is what the database speaks."""
     if isinstance(data, unicode):
         # Decoded already: a declaration of another encoding no longer holds.
         data = re.sub(u'^\\s*<\\?xml[^>]*\\?>', u'', data).encode('utf-8')
@@ -149,8 +150,6 @@ def parse(data):
         root = ElementTree.fromstring(with_entities(data))
     except ElementTree.ParseError as error:
         raise InputError('the MathML text does not parse: %s' % error)
-    if local_name(root.tag) == 'math':
-        return [root]
     formulas, stack = [], [root]
     while stack:
         element = stack.pop()
@@ -161,6 +160,14 @@ def parse(data):
     if not formulas:
         raise InputError('the document holds no math element (root element %s)'
                          % local_name(root.tag))
+    for formula in formulas:
+        shown = shown_children(formula)
+        while len(shown) == 1 and local_name(shown[0].tag) in DISSOLVING:
+            shown = shown_children(shown[0])
+        tags = [local_name(child.tag) for child in shown]
+        if tags and all(tag in CONTENT for tag in tags):
+            raise InputError('the formula is content MathML (%s), which the example does not '
+                             'speak: give presentation MathML' % tags[0])
     return formulas
 
 
@@ -345,10 +352,13 @@ def row_items(children):
             continue
         else:
             items.append(child)
-    # One mark of application at most, and none at either end.
+    items = grouped(with_scripts(items))
+    # One mark of application at most, none at either end, and none before
+    # brackets, which show the argument themselves.
     items = [item for index, item in enumerate(items)
-             if not is_apply(item) or 0 < index < len(items) - 1 and not is_apply(items[index + 1])]
-    return signed(piecewise(grouped(with_scripts(items))))
+             if not is_apply(item) or 0 < index < len(items) - 1
+             and not is_apply(items[index + 1]) and not items[index + 1].group]
+    return signed(piecewise(items))
 
 
 def signed(items):

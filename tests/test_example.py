@@ -213,6 +213,7 @@ FORMULAS = [
     (r'A \subseteq B', u'capital A is contained in or equal to capital B'),
     (r'A \setminus B', u'capital A set minus capital B'),
     (r'x \notin B', u'x is not an element of capital B'),
+    (r'\exists! x', u'there exists exactly one x'),
     (r'\forall x \exists y', u'for all x there exists y'),
     (r'p \Rightarrow q', u'p implies q'),
     (r'\neg (p \land q) \iff \neg p \lor \neg q',
@@ -301,6 +302,8 @@ MATHML = [
     # MathML's own mark of function application.
     (u'<math><mi>sin</mi><mo>&ApplyFunction;</mo><mi>&theta;</mi></math>', u'sine of theta'),
     (u'<math><mi>sin</mi><mi>x</mi></math>', u'sine of x'),
+    (u'<math><mi>sin</mi><mo>&#x2061;</mo><mrow><mo>(</mo><mi>x</mi><mo>)</mo></mrow></math>',
+     u'sine of x'),
     # The presentation of semantics, never its annotation.
     (u'<math xmlns="http://www.w3.org/1998/Math/MathML"><semantics><mrow><mi>x</mi><mo>+</mo>'
      u'<mn>1</mn></mrow><annotation encoding="application/x-tex">x+1</annotation></semantics>'
@@ -583,6 +586,9 @@ class ErrorTest(Refusals, unittest.TestCase):
              u'the formula is empty'),
             (['<html><p>no formula</p></html>'],
              u'the document holds no math element (root element html)'),
+            (['<math><semantics><apply><plus/><ci>x</ci><cn>1</cn></apply>'
+              '<annotation encoding="application/x-tex">x+1</annotation></semantics></math>'],
+             u'the formula is content MathML (apply), which the example does not speak'),
             ([directory.file('empty.xml', '')], u'the MathML text is empty'),
             ([directory.file('bytes.xml', '<math><mi>\xff</mi></math>')],
              u'the MathML text does not parse: not well-formed (invalid token)'),
