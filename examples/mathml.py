@@ -39,6 +39,7 @@ import unicodedata
 import xml.etree.ElementTree as ElementTree
 
 from errors import InputError, as_text
+from walks import bottom_up
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENTITIES = os.path.join(HERE, 'entities.json')
@@ -177,22 +178,8 @@ def parse(data):
 
 def normalised(root):
     """The formula of a math element (an ElementTree element) as a Node."""
-    # Post-order walk with an explicit stack: [element, children to visit,
-    # next index, their results].
-    stack = [[root, shown_children(root), 0, []]]
-    while True:
-        frame = stack[-1]
-        element, pending, index, results = frame
-        if index < len(pending):
-            frame[2] += 1
-            child = pending[index]
-            stack.append([child, shown_children(child), 0, []])
-            continue
-        stack.pop()
-        result = finished(element, results)
-        if not stack:
-            return result if result is not None else Node('math')
-        stack[-1][3].append(result)
+    result = bottom_up(root, shown_children, finished)
+    return result if result is not None else Node('math')
 
 
 def shown_children(element):

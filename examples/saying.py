@@ -16,6 +16,7 @@ import re
 import unicodedata
 
 from errors import as_text
+from walks import bottom_up
 
 VARIABLE, CATEGORIES, XML, LITERAL, WILDCARD = range(5)
 DECIMAL = re.compile(u'^([0-9]*)\\.([0-9]+)$')
@@ -139,25 +140,15 @@ def speech(tree):
     """The speech of a rewritten tree. Each node's speech is kept as a list of
     texts and of its children's lists, and joined once at the end, so that
     the work grows with the length of the speech, however deep the tree."""
-    stack = [[tree, tree.getChildren(), 0, []]]
-    while True:
-        frame = stack[-1]
-        node, children, index, parts = frame
-        if index < len(children):
-            frame[2] += 1
-            child = children[index]
-            stack.append([child, child.getChildren(), 0, []])
-            continue
-        stack.pop()
-        if node.type == VARIABLE and node.output is not None:
-            said = filled(node.output, parts)
-        elif node.type == LITERAL:
-            said = [leaf(node.value)]
-        else:
-            said = [piece for part in parts for piece in (u' ', part)]
-        if not stack:
-            return flattened(said)
-        stack[-1][3].append(said)
+    return flattened(bottom_up(tree, lambda node: node.getChildren(), spoken_parts))
+
+
+def spoken_parts(node, parts):
+    if node.type == VARIABLE and node.output is not None:
+        return filled(node.output, parts)
+    if node.type == LITERAL:
+        return [leaf(node.value)]
+    return [piece for part in parts for piece in (u' ', part)]
 
 
 def describe(tree):
