@@ -10,11 +10,14 @@ inside it).
 Normalising, bottom up and without recursion, so that any depth of nesting
 works:
 - semantics speaks its presentation, never an annotation; maction its
-  selected child; mphantom, mspace and the invisible operators (function
-  application, invisible times, separator and plus) say nothing;
+  selected child; mphantom and the invisible times, separator and plus say
+  nothing; a space that is not zero (blahtexml's after the name of a
+  function) is a mark of function application, as MathML's own is;
 - mrow, mstyle, mpadded, menclose, merror and elements of other vocabularies
   dissolve into the row around them; mfenced becomes its brackets and
   separators; msqrt and mtd hold their content as one row;
+- the letters of Unicode that carry a style (bold u, double-struck R) are
+  the letter with its mathvariant;
 - a number with a decimal point is one mn; primes after an operand become its
   superscript; the minus sign is the hyphen the converter writes, and one
   that starts a row or follows an operator is a sign: form="prefix";
@@ -131,8 +134,22 @@ def with_entities(data):
         name = match.group(1).decode('ascii')
         if name in XML_ENTITIES or name not in table:
             return match.group(0)
-        return ''.join('&#x%X;' % ord(c) for c in table[name])
+        return ''.join('&#x%X;' % point for point in code_points(table[name]))
     return re.sub(r'&([A-Za-z][A-Za-z0-9]*);', reference, data)
+
+
+def code_points(text):
+    """The code points of a text; a narrow build holds one beyond the first
+    plane as two surrogates."""
+    points, index = [], 0
+    while index < len(text):
+        point = ord(text[index])
+        if 0xD800 <= point < 0xDC00 and index + 1 < len(text):
+            point = 0x10000 + ((point - 0xD800) << 10) + (ord(text[index + 1]) - 0xDC00)
+            index += 1
+        points.append(point)
+        index += 1
+    return points
 
 
 def local_name(tag):
@@ -271,7 +288,10 @@ def plain_letters(tag, text, attrib):
     match = re.match(r'(?:MATHEMATICAL )?(DOUBLE-STRUCK|BOLD|SCRIPT|FRAKTUR|BLACK-LETTER|'
                      r'BOLD ITALIC|ITALIC|SANS-SERIF|MONOSPACE|BOLD SCRIPT|BOLD FRAKTUR)'
                      r' (CAPITAL|SMALL|DIGIT) (\w+)$', name)
-    if not match or (not name.startswith('MATHEMATICAL') and match.group(1) != 'DOUBLE-STRUCK'):
+    # Of the letterlike symbols, the double-struck and script letters (the
+    # black-letter R and I are the real and imaginary part).
+    if not match or (not name.startswith('MATHEMATICAL')
+                     and match.group(1) not in ('DOUBLE-STRUCK', 'SCRIPT')):
         return tag, text, attrib
     style, kind, letter = match.groups()
     if kind == 'DIGIT':
@@ -353,8 +373,9 @@ def signed(items):
     follows an operator is a sign (form="prefix"), any other is the
     operator."""
     for index, item in enumerate(items):
-        if item.tag == 'mo' and item.text == u'-' and (index == 0 or not is_operand(items[index - 1])):
-            item.attrib['form'] = u'prefix'
+        if item.tag == 'mo' and item.text == u'-':
+            if index == 0 or not is_operand(items[index - 1]):
+                item.attrib['form'] = u'prefix'
     return items
 
 

@@ -37,9 +37,9 @@ def known_commands(formula):
     for pattern, replacement in EQUIVALENTS:
         formula = re.sub(pattern, replacement, formula)
     for table, mark in ((SUPERSCRIPTS, u'^'), (SUBSCRIPTS, u'_')):
-        formula = re.sub(u'[%s]+' % u''.join(table),
-                         lambda match: u'%s{%s}' % (mark, u''.join(table[c] for c in match.group())),
-                         formula)
+        def script(match):
+            return u'%s{%s}' % (mark, u''.join(table[c] for c in match.group()))
+        formula = re.sub(u'[%s]+' % u''.join(table), script, formula)
     return formula
 
 
@@ -63,7 +63,8 @@ def to_mathml(formula):
     if message is not None:
         hint = ''
         if result.findtext('error/id') == 'TooManyTokens':
-            hint = ' (blahtexml takes at most about 4,700 TeX tokens; give longer formulas as MathML)'
+            hint = (' (blahtexml takes at most about 4,700 TeX tokens; give longer formulas as '
+                    'MathML)')
         raise InputError('blahtexml refuses the TeX formula: %s%s' % (message.text, hint))
     markup = result.find('mathml/markup')
     if child.returncode != 0 or markup is None:

@@ -295,10 +295,13 @@ MATHML = [
     (u'<math><mi>a</mi><mo>+</mo><mi>b</mi><mo>+</mo><mi>c</mi></math>', u'a plus b plus c'),
     (u'<math><mi>q</mi></math>', u'q'),
     # Named entities of MathML and HTML; invisible operators say nothing.
+    (u'<math><mi>&Aopf;</mi><mo>&NotElement;</mo><mi>&Bscr;</mi></math>',
+     u'double-struck capital A is not an element of script capital B'),
     (u'<math><mi>&alpha;</mi><mo>&InvisibleTimes;</mo><mi>x</mi><mo>&minus;</mo><mn>1</mn>'
      u'</math>', u'alpha x minus 1'),
     (u'<math><mi>&Ropf;</mi><mo>&isin;</mo><mi>&infin;</mi><mo>&times;</mo><mi>&eacute;</mi>'
-     u'</math>', u'the real numbers is an element of infinity times latin small letter e with acute'),
+     u'</math>',
+     u'the real numbers is an element of infinity times latin small letter e with acute'),
     # MathML's own mark of function application.
     (u'<math><mi>sin</mi><mo>&ApplyFunction;</mo><mi>&theta;</mi></math>', u'sine of theta'),
     (u'<math><mi>sin</mi><mi>x</mi></math>', u'sine of x'),
@@ -515,8 +518,9 @@ class MathMLTest(unittest.TestCase):
 
     @unittest.skipIf(sys.maxunicode <= 0xFFFF, 'a narrow interpreter holds them as two units')
     def test_mathematical_letters_beyond_the_first_plane(self):
-        self.assertEqual(spoken(u'<math><mi>\U0001d42e</mi><mo>\u22c5</mo><mi>\U0001d42f</mi>'
-                                u'<mo>=</mo><mi>\U0001d465</mi></math>'), u'bold u dot bold v equals x')
+        said = spoken(u'<math><mi>\U0001d42e</mi><mo>\u22c5</mo><mi>\U0001d42f</mi>'
+                      u'<mo>=</mo><mi>\U0001d465</mi></math>')
+        self.assertEqual(said, u'bold u dot bold v equals x')
 
     def test_several_formulas_in_a_document(self):
         text = (u'<html xmlns="http://www.w3.org/1999/xhtml"><body><p>Let '
