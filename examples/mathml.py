@@ -41,6 +41,7 @@ import re
 import unicodedata
 import xml.etree.ElementTree as ElementTree
 
+from characters import code_points, styled_letter
 from errors import InputError, as_text
 from walks import bottom_up
 
@@ -136,20 +137,6 @@ def with_entities(data):
             return match.group(0)
         return ''.join('&#x%X;' % point for point in code_points(table[name]))
     return re.sub(r'&([A-Za-z][A-Za-z0-9]*);', reference, data)
-
-
-def code_points(text):
-    """The code points of a text; a narrow build holds one beyond the first
-    plane as two surrogates."""
-    points, index = [], 0
-    while index < len(text):
-        point = ord(text[index])
-        if 0xD800 <= point < 0xDC00 and index + 1 < len(text):
-            point = 0x10000 + ((point - 0xD800) << 10) + (ord(text[index + 1]) - 0xDC00)
-            index += 1
-        points.append(point)
-        index += 1
-    return points
 
 
 def local_name(tag):
@@ -278,35 +265,25 @@ def token(tag, text, attrib):
 
 
 def plain_letters(tag, text, attrib):
-    """A mathematical alphanumeric character (bold u, double-struck R) as its
-    letter with its style."""
-    # A narrow build holds a character beyond the first plane as two units:
-    # such a text is left as it is.
-    if len(text) != 1 or tag not in ('mi', 'mn'):
+    """A styled letter of Unicode (bold u, double-struck R) as its letter
+    with its style."""
+    if tag not in ('mi', 'mn'):
         return tag, text, attrib
-    name = unicodedata.name(text, u'')
-    match = re.match(r'(?:MATHEMATICAL )?(DOUBLE-STRUCK|BOLD|SCRIPT|FRAKTUR|BLACK-LETTER|'
-                     r'BOLD ITALIC|ITALIC|SANS-SERIF|MONOSPACE|BOLD SCRIPT|BOLD FRAKTUR)'
-                     r' (CAPITAL|SMALL|DIGIT) (\w+)$', name)
-    # Of the letterlike symbols, the double-struck and script letters (the
-    # black-letter R and I are the real and imaginary part).
-    if not match or (not name.startswith('MATHEMATICAL')
-                     and match.group(1) not in ('DOUBLE-STRUCK', 'SCRIPT')):
+    styled = styled_letter(text)
+    if styled is None and len(text) == 1:
+        # Of the letterlike symbols, the double-struck and script letters
+        # (the black-letter R and I are the real and imaginary part).
+        match = re.match(r'(DOUBLE-STRUCK|SCRIPT) (CAPITAL|SMALL) (\w)$',
+                         unicodedata.name(text, u''))
+        if match:
+            style, kind, letter = match.groups()
+            styled = style.lower(), letter if kind == 'CAPITAL' else letter.lower()
+    if styled is None:
         return tag, text, attrib
-    style, kind, letter = match.groups()
-    if kind == 'DIGIT':
-        digits = u'ZERO ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE'.split()
-        base = unicode(digits.index(letter)) if letter in digits else None
-    elif len(letter) == 1:
-        base = letter if kind == 'CAPITAL' else letter.lower()
-    else:
-        base = None
-    if base is None:
-        return tag, text, attrib
-    style = {'BLACK-LETTER': 'fraktur', 'BOLD ITALIC': 'bold-italic'}.get(style, style.lower())
+    style, letter = styled
     if style != 'italic':
-        attrib = dict(attrib, mathvariant=style.replace(' ', '-'))
-    return tag, base, attrib
+        attrib = dict(attrib, mathvariant=style)
+    return tag, letter, attrib
 
 
 def fenced(attrib, children):

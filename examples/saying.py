@@ -15,6 +15,7 @@ SSML in which each such letter is said as a character and a letter's ordinal
 import re
 import unicodedata
 
+from characters import code_points
 from errors import as_text
 from walks import bottom_up
 
@@ -84,8 +85,13 @@ def leaf(value):
         return u' '.join(([whole] if whole else []) + [u'point'] + list(fraction))
 
     def name(match):
-        return u' %s ' % unicodedata.name(match.group(), match.group()).lower()
-    said = re.sub(u'[^A-Za-z0-9\\s]', name, value, flags=re.UNICODE)
+        character = match.group()
+        if len(character) > 1:  # beyond the first plane, on a narrow interpreter
+            return u' character %X ' % code_points(character)[0]
+        name = unicodedata.name(character, None)
+        return u' %s ' % (name.lower() if name else u'character %X' % ord(character))
+    said = re.sub(u'[\ud800-\udbff][\udc00-\udfff]|[^A-Za-z0-9\\s]', name, value,
+                  flags=re.UNICODE)
     return u' '.join(u'capital ' + word if len(word) == 1 and u'A' <= word <= u'Z' else word
                      for word in said.split())
 

@@ -516,11 +516,13 @@ class MathMLTest(unittest.TestCase):
         self.assertEqual(spoken(text), u'a direct sum b tensor 2 rightwards two headed arrow '
                                        u'bet symbol if c')
 
-    @unittest.skipIf(sys.maxunicode <= 0xFFFF, 'a narrow interpreter holds them as two units')
-    def test_mathematical_letters_beyond_the_first_plane(self):
+    def test_letters_beyond_the_first_plane(self):
+        # A narrow interpreter holds each as two surrogates.
         said = spoken(u'<math><mi>\U0001d42e</mi><mo>\u22c5</mo><mi>\U0001d42f</mi>'
                       u'<mo>=</mo><mi>\U0001d465</mi></math>')
         self.assertEqual(said, u'bold u dot bold v equals x')
+        self.assertEqual(spoken(u'<math><mi>\U0001d11e</mi></math>'), u'character 1D11E'
+                         if sys.maxunicode <= 0xFFFF else u'musical symbol g clef')
 
     def test_several_formulas_in_a_document(self):
         text = (u'<html xmlns="http://www.w3.org/1999/xhtml"><body><p>Let '
