@@ -195,4 +195,5 @@ def synthesizer_word(word):
 def synthesizer_text(speeches):
     """SSML for espeak-ng that says the speeches one after another."""
     said = [u' '.join(synthesizer_word(word) for word in s.split()) for s in speeches]
-    return u'<speak>%s</speak>' % u' <break time="700ms"/> '.join(said)
+    # A tag right after the phoneme notation would be read out as text.
+    return u'<speak>%s </speak>' % u' <break time="700ms"/> '.join(said)

@@ -757,7 +757,7 @@ class SpeechTextTest(unittest.TestCase):
             u'<say-as interpret-as="characters">b</say-as>, end fraction <break time="700ms"/> '
             u'<say-as interpret-as="characters">x</say-as> to the [[\'EnT]] power '
             u'<break time="700ms"/> capital <say-as interpret-as="characters">A</say-as> '
-            u'&amp; [[ks\'aI]]</speak>')
+            u'&amp; [[ks\'aI]] </speak>')
 
 
 class WavTest(Refusals, unittest.TestCase):
@@ -814,14 +814,17 @@ class WavTest(Refusals, unittest.TestCase):
     @unittest.skipUnless(POSIX, 'the phonemes of espeak-ng on a POSIX system')
     def test_letters_are_said_as_letters(self):
         # A lone "a" read as text is the article (a#); as SSML the letter.
-        said = spoken(u'<math><mi>a</mi><mo>+</mo><msup><mi>x</mi><mi>n</mi></msup></math>')
+        said = spoken(u'<math><mi>a</mi><mo>+</mo><msup><mi>x</mi><mi>n</mi></msup><mo>=</mo>'
+                      u'<mi>&xi;</mi></math>')
         child = subprocess.Popen(['espeak-ng', '-q', '-x', '-m'], stdin=subprocess.PIPE,
                                  stdout=subprocess.PIPE)
         phonemes = child.communicate(saying.synthesizer_text([said]).encode('utf-8'))[0]
-        self.assertEqual(said, u'a plus x to the n-th power')
+        self.assertEqual(said, u'a plus x to the n-th power equals xi')
         self.assertIn("'eI", phonemes)
         self.assertNotIn('a#', phonemes)
         self.assertIn("'EnT", phonemes)
+        # Xi, not the Roman numeral eleven; and no tag read out as text.
+        self.assertTrue(phonemes.strip().endswith("ks'aI"), phonemes)
 
 
 if __name__ == '__main__':
