@@ -816,7 +816,7 @@ class WavTest(Refusals, unittest.TestCase):
         # A lone "a" read as text is the article (a#); as SSML the letter.
         said = spoken(u'<math><mi>a</mi><mo>+</mo><msup><mi>x</mi><mi>n</mi></msup><mo>=</mo>'
                       u'<mi>&xi;</mi></math>')
-        child = subprocess.Popen(['espeak-ng', '-q', '-x', '-m'], stdin=subprocess.PIPE,
+        child = subprocess.Popen(['espeak-ng', '-q', '-x', '-m', '--stdin'], stdin=subprocess.PIPE,
                                  stdout=subprocess.PIPE)
         phonemes = child.communicate(saying.synthesizer_text([said]).encode('utf-8'))[0]
         self.assertEqual(said, u'a plus x to the n-th power equals xi')
