@@ -5,285 +5,169 @@
     PYTHONPATH=build python2.7 examples/speak.py expression.xml --wav speech.wav
 
 The formula is MathML (a text, or a file named by the argument or --file) or
-TeX (--tex), which blahtexml turns into MathML. Every record of the database
-(a JSON list of pattern records) becomes a pattern tree through
-velmora.database.convertToPatternTree. The MathML becomes an expression tree
-of velmora.pattern_tree nodes: one node of kind 2 for every element, one node
-of kind 3 for the text inside it. Each pattern is applied with
-velmora.parser.transform until it reports no more matches, and the whole list
-again until none matches. The rewritten tree is printed, then its speech: a
-variable node speaks its pattern's output with "$1", "$2", ... filled by the
-speech of its children, and a text no pattern covers speaks its letters and
-digits as they are and every other character by its name. --wav also has
-espeak-ng say the speech into a WAV file.
+TeX (--tex, which may start with "-"), which blahtexml turns into MathML.
+mathml.py reads and normalises the MathML, rewriting.py converts the database
+(equations.json, written by make_equations.py) with velmora.database and
+rewrites the formula's expression tree with velmora.parser, saying.py makes
+the speech. The rewritten tree is printed, then the speech; --wav also has
+espeak-ng say it into a WAV file. A document with several math elements has
+each spoken in turn.
+
+Whatever it cannot use (a file, an argument that is not text, an empty
+formula, a database that is no list of pattern records, a WAV file that
+espeak-ng could not write) it reports in one line on stderr, with status 2.
 """
 
 import argparse
+import gc
 import io
-import json
+import locale
 import os
-import re
+import struct
 import subprocess
 import sys
-import unicodedata
-import xml.etree.ElementTree as ElementTree
 
-import velmora.database as database
-import velmora.parser as parser
-from velmora.pattern_tree import PatternTree
-
-VARIABLE, CATEGORIES, XML, LITERAL, WILDCARD = range(5)
 HERE = os.path.dirname(os.path.abspath(__file__))
+if HERE not in sys.path:
+    sys.path.insert(0, HERE)
+
+from errors import InputError, as_text, failure  # noqa: E402
+import mathml  # noqa: E402
+import rewriting  # noqa: E402
+import saying  # noqa: E402
+import tex  # noqa: E402
+
 DEFAULT_DATABASE = os.path.join(HERE, 'equations.json')
-# Elements whose content is one row even when they hold several children.
-ROW_CONTENT = ('msqrt', 'mtd')
-# Opening brackets and the closing bracket each one pairs with.
-BRACKETS = {u'(': u')', u'[': u']', u'{': u'}', u'|': u'|', u'\u2016': u'\u2016',
-            u'\u2225': u'\u2225'}
-SCRIPTS = ('msup', 'msub', 'msubsup')
+# Options that take a value: given as two arguments, a value that starts with
+# "-" is still the value (--tex -x^2).
+VALUE_OPTIONS = ('--tex', '--file', '--wav', '--database')
+WAV_HEADER = 44
 
 
-class InputError(Exception):
-    """A formula, file or program that the example cannot use: one line."""
+class Formula(object):
+    """One formula: its rewritten tree and its speech."""
+
+    def __init__(self, tree, said):
+        self.tree = tree
+        self.said = said
 
 
-def failure(program, status, err):
-    lines = err.strip().splitlines()
-    return InputError('%s failed: %s' % (program, lines[0] if lines else 'status %d' % status))
+def speak(elements, database):
+    """The formulas of math elements (ElementTree elements), rewritten."""
+    formulas = []
+    for element in elements:
+        tree = rewriting.expression_tree(mathml.normalised(element), database.naming)
+        tree = rewriting.rewrite(tree, database.patterns, database.requirements)
+        said = saying.speech(tree)
+        if not said:
+            raise InputError('the formula is empty')
+        formulas.append(Formula(tree, said))
+    return formulas
 
 
-def load_patterns(path):
-    patterns = [database.convertToPatternTree(record) for record in json.loads(read_file(path))]
-    for pattern in patterns:
-        # Each match takes at least one element or text out of the tree,
-        # which is what makes rewriting end. A pattern of variables and
-        # categories alone would match inside its own result forever.
-        if not any(child.type in (XML, LITERAL) for child in pattern.getChildren()):
-            raise InputError('pattern "%s" matches no element or text of its own'
-                             % as_unicode(pattern.value))
-    return patterns
-
-
-def tex_to_mathml(formula):
-    """The MathML text (UTF-8) that blahtexml makes of a TeX formula."""
-    if isinstance(formula, unicode):
-        formula = formula.encode('utf-8')
+def write_wav(speeches, path):
+    """Has espeak-ng say the speeches into a WAV file, and checks what it
+    wrote."""
     try:
-        child = subprocess.Popen(['blahtexml', '--mathml'], stdin=subprocess.PIPE,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        child = subprocess.Popen(['espeak-ng', '-m', '-w', path, '--stdin'],
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
     except OSError as error:
-        raise InputError('cannot run blahtexml: %s' % error.strerror)
-    out, err = child.communicate(formula)
+        raise InputError('cannot run espeak-ng: %s' % error.strerror)
+    err = child.communicate(saying.synthesizer_text(speeches).encode('utf-8'))[1]
+    # espeak-ng reports a file it cannot open on stderr, with status 0, and
+    # says nothing of a write that fails.
+    if child.returncode != 0 or err.strip():
+        raise failure('espeak-ng', child.returncode, err)
+    check_wav(path)
+
+
+def check_wav(path):
+    """A WAV file that holds sound: its header, its data chunk, and the length
+    that the header gives."""
+    shown = as_text(path)
     try:
-        result = ElementTree.fromstring(out)
-    except ElementTree.ParseError:
-        result = ElementTree.Element('blahtex')
-    # <blahtex><mathml><markup>...</markup></mathml></blahtex>, or in place of
-    # <mathml> an <error> with a <message>; the status is 0 either way.
-    message = result.find('error/message')
-    if message is not None:
-        raise InputError('blahtexml refuses the TeX formula: %s' % message.text)
-    markup = result.find('mathml/markup')
-    if child.returncode != 0 or markup is None:
-        raise failure('blahtexml', child.returncode, err)
-    math = ElementTree.Element('math')
-    math.extend(markup)
-    return ElementTree.tostring(math, encoding='utf-8')
+        with open(path, 'rb') as wav:
+            data = wav.read(1 << 20)
+            size = os.fstat(wav.fileno()).st_size
+    except (IOError, OSError) as error:
+        raise InputError(u'espeak-ng wrote no WAV file %s: %s' % (shown, as_text(error.strerror)))
+    if len(data) < WAV_HEADER or data[:4] != 'RIFF' or data[8:12] != 'WAVE':
+        raise InputError(u'espeak-ng wrote no WAV data to %s' % shown)
+    offset, length = 12, 0
+    while offset + 8 <= len(data):
+        name, length = data[offset:offset + 4], struct.unpack('<I', data[offset + 4:offset + 8])[0]
+        if name == 'data':
+            break
+        offset, length = offset + 8 + length, 0
+    if length == 0 or size < offset + 8 + length:
+        raise InputError(u'espeak-ng wrote an empty or cut-off WAV file to %s '
+                         u'(is the device full?)' % shown)
 
 
-def local_name(tag):
-    return tag.split('}', 1)[-1]
-
-
-def text_of(element):
-    text = (element.text or '').strip()
-    # The converter writes the minus sign as a hyphen; hand-written MathML
-    # has the minus sign itself. The database knows the hyphen.
-    return '-' if text == u'\u2212' else text
-
-
-def row(children):
-    element = ElementTree.Element('mrow')
-    element.extend(children)
-    return element
-
-
-def fence(element):
-    """The text of an mo element; None for any other element."""
-    return text_of(element) if local_name(element.tag) == 'mo' else None
-
-
-def grouped(children):
-    """The children with every run between a pair of brackets made one node.
-
-    The converter writes brackets typed as such (unlike \\left...\\right) as
-    plain siblings, and a script after a closing bracket goes on the bracket
-    alone: the base of ^2 in (a+b)^2 is ")". Here the run between the
-    brackets becomes one mrow, and a script after the closing bracket takes
-    the whole group as its base, as the converter does for \\left...\\right.
-    """
-    result, opened = [], []  # opened: (index in result, the closing bracket)
-    for child in children:
-        scripted = local_name(child.tag) in SCRIPTS and len(child) > 0
-        symbol = fence(child[0] if scripted else child)
-        if opened and symbol == opened[-1][1]:
-            start = opened.pop()[0]
-            inside = result[start + 1:]
-            group = result[start:start + 1] + (inside if len(inside) < 2 else [row(inside)])
-            if scripted:
-                script = ElementTree.Element(child.tag, child.attrib)
-                script.extend([row(group + [child[0]])] + list(child)[1:])
-                result[start:] = [script]
-            else:
-                result[start:] = group + [child]
+def argument_text(argument, what):
+    """An argument as text: bytes in UTF-8 or in the locale's encoding (the
+    ANSI code page on Windows)."""
+    if isinstance(argument, unicode):
+        return argument
+    encodings = ['mbcs'] if sys.platform == 'win32' else ['utf-8', locale_encoding()]
+    for encoding in encodings:
+        try:
+            return argument.decode(encoding)
+        except (UnicodeDecodeError, LookupError):
             continue
-        if not scripted and symbol in BRACKETS:
-            opened.append((len(result), BRACKETS[symbol]))
-        result.append(child)
+    raise InputError(u'%s holds bytes that are not text in %s' % (what, u' or '.join(encodings)))
+
+
+def locale_encoding():
+    try:
+        return locale.getpreferredencoding() or 'ascii'
+    except (locale.Error, ValueError):
+        return 'ascii'
+
+
+def formula_elements(options):
+    """The math elements that the command line names."""
+    if options.tex is not None:
+        formula = argument_text(options.tex, u'the TeX formula')
+        if not formula.strip():
+            raise InputError('the formula is empty')
+        return [tex.to_mathml(formula)]
+    if options.file is not None:
+        return mathml.parse(rewriting.read_file(options.file))
+    # A text that is no markup names a file, whether or not it exists.
+    text = options.mathml
+    if not text.strip():
+        raise InputError('the MathML text is empty')
+    if os.path.isfile(text) or not text.lstrip().startswith('<'):
+        return mathml.parse(rewriting.read_file(text))
+    return mathml.parse(argument_text(text, u'the MathML text'))
+
+
+class ArgumentParser(argparse.ArgumentParser):
+    """Reports a wrong command line in one line, as every other error."""
+
+    def error(self, message):
+        raise InputError(message)
+
+
+def joined_values(argv):
+    """The arguments with each value of an option joined to it, so that a
+    value starting with "-" stays a value."""
+    result, index = [], 0
+    while index < len(argv):
+        argument = argv[index]
+        if argument in VALUE_OPTIONS and index + 1 < len(argv):
+            result.append('%s=%s' % (argument, argv[index + 1]))
+            index += 2
+        else:
+            result.append(argument)
+            index += 1
     return result
 
 
-def normalised(element):
-    """A copy of a MathML element in the shape the database's patterns expect:
-    mstyle read as mrow, brackets grouped, one child for the row content of
-    msqrt and mtd, and no mrow of a single child."""
-    tag = local_name(element.tag)
-    tag = 'mrow' if tag == 'mstyle' else tag
-    children = [normalised(child) for child in element]
-    if tag == 'math' and len(children) == 1 and children[0].tag == 'mrow':
-        children = list(children[0])
-    else:
-        children = grouped(children)
-    if tag in ROW_CONTENT and len(children) > 1:
-        children = [row(children)]
-    if tag == 'mrow' and len(children) == 1:
-        return children[0]
-    copy = ElementTree.Element(tag, element.attrib)
-    copy.text = text_of(element)
-    copy.extend(children)
-    return copy
-
-
-def expression_tree(text):
-    """The expression tree of a MathML text (UTF-8 bytes or unicode)."""
-    try:
-        element = ElementTree.fromstring(text.encode('utf-8') if isinstance(text, unicode)
-                                         else text)
-    except ElementTree.ParseError as error:
-        raise InputError('the MathML text does not parse: %s' % error)
-
-    def build(element, parent):
-        node = PatternTree(element.tag, parent)
-        node.type = XML
-        node.attributes = dict(element.attrib)
-        if element.text:
-            PatternTree(element.text, node).type = LITERAL
-        for child in element:
-            build(child, node)
-        return node
-    return build(normalised(element), None)
-
-
-def rewrite(tree, patterns):
-    """Applies each pattern until it matches no more, and the whole list again
-    until none matches."""
-    changed = True
-    while changed:
-        changed = False
-        for pattern in patterns:
-            flag = [True]
-            while flag[0]:
-                flag = [False]
-                tree = parser.transform(tree, pattern, flag)
-                changed = changed or flag[0]
-    return tree
-
-
-def as_unicode(value):
-    return value if isinstance(value, unicode) else value.decode('utf-8')
-
-
-def spoken_symbols(value):
-    """A text no pattern covers: ASCII letters, digits and blanks as they are,
-    every other character by its name ("circled plus")."""
-    def name(match):
-        return u' %s ' % unicodedata.name(match.group(), match.group()).lower()
-    return re.sub(u"[^A-Za-z0-9\\s]", name, as_unicode(value), flags=re.UNICODE)
-
-
-def speech(node):
-    children = [speech(child) for child in node.getChildren()]
-    if node.type == VARIABLE and node.output is not None:
-        def fill(match):
-            index = int(match.group(1)) - 1
-            return children[index] if index < len(children) else match.group(0)
-        said = re.sub(r'\$(\d+)', fill, node.output)
-    elif node.type == LITERAL:
-        said = spoken_symbols(node.value)
-    else:
-        said = u' '.join(children)
-    return u' '.join(said.split())
-
-
-def describe(node, depth=0):
-    kinds = {VARIABLE: 'variable', CATEGORIES: 'categories', XML: 'element', LITERAL: 'text',
-             WILDCARD: 'wildcard'}
-    line = u'%s%s %s' % (u'  ' * depth, kinds.get(node.type, node.type), as_unicode(node.value))
-    if node.type == VARIABLE and node.output is not None:
-        line += u'  [%s] "%s"' % (u', '.join(node.categories or ()), node.output)
-    lines = [line]
-    for child in node.getChildren():
-        lines.extend(describe(child, depth + 1))
-    return lines
-
-
-def read_file(path):
-    try:
-        with open(path, 'rb') as source:
-            return source.read()
-    except IOError as error:
-        raise InputError('cannot read %s: %s' % (path, error.strerror))
-
-
-def write_wav(said, path):
-    """Has espeak-ng say the speech into a WAV file."""
-    try:
-        child = subprocess.Popen(['espeak-ng', '-w', path, '--stdin'], stdin=subprocess.PIPE,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    except OSError as error:
-        raise InputError('cannot run espeak-ng: %s' % error.strerror)
-    err = child.communicate(said.encode('utf-8'))[1]
-    # espeak-ng reports a file it cannot write on stderr, with status 0.
-    if child.returncode != 0 or err.strip():
-        raise failure('espeak-ng', child.returncode, err)
-
-
-def argument_encoding():
-    # Windows hands a program its arguments in the ANSI code page, whatever
-    # the console's; elsewhere they come in the terminal's encoding.
-    if sys.platform == 'win32':
-        return 'mbcs'
-    return sys.stdin.encoding or 'utf-8'
-
-
-def decoded(argument):
-    return argument.decode(argument_encoding()) if isinstance(argument, str) else argument
-
-
-def formula_text(options):
-    """The MathML text that the command line names."""
-    if options.tex is not None:
-        return tex_to_mathml(decoded(options.tex))
-    if options.file is not None:
-        return read_file(options.file)
-    # A text that is no markup names a file, whether or not it exists.
-    if os.path.isfile(options.mathml) or not options.mathml.lstrip().startswith('<'):
-        return read_file(options.mathml)
-    return decoded(options.mathml)
-
-
-def main(argv):
-    arguments = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+def options_of(argv):
+    arguments = ArgumentParser(prog='speak.py', description=__doc__.split('\n\n')[0])
     arguments.add_argument('mathml', nargs='?',
                            help='the MathML text, or the name of a file that holds it')
     arguments.add_argument('--file', help='read the MathML text from this file')
@@ -293,27 +177,57 @@ def main(argv):
                            help='also write the speech to this WAV file with espeak-ng')
     arguments.add_argument('--database', default=DEFAULT_DATABASE,
                            help='the equation database (JSON list of pattern records)')
-    options = arguments.parse_args(argv)
+    options = arguments.parse_args(joined_values(argv))
     if [options.mathml, options.file, options.tex].count(None) != 2:
         arguments.error('give one of a MathML text or file, --file or --tex')
-    try:
-        patterns = load_patterns(options.database)
-        tree = rewrite(expression_tree(formula_text(options)), patterns)
-        said = speech(tree)
-        if options.wav is not None:
-            write_wav(said, options.wav)
-    except InputError as error:
-        sys.stderr.write((u'speak.py: error: %s\n' % as_unicode(error.args[0])).encode('utf-8'))
-        return 2
-    out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)
-    out.write(u'Rewritten tree:\n')
-    for line in describe(tree):
-        out.write(line + u'\n')
-    out.write(u'\nSpeech: %s\n' % said)
-    if options.wav is not None:
-        out.write(u'Written to %s\n' % as_unicode(options.wav))
+    return options
+
+
+def report(out, formulas, wav):
+    for index, formula in enumerate(formulas):
+        if index:
+            out.write(u'\n')
+        out.write(u'Rewritten tree:\n')
+        for line in saying.describe(formula.tree):
+            out.write(line + u'\n')
+        out.write(u'\nSpeech: %s\n' % formula.said)
+    if wav is not None:
+        out.write(u'Written to %s\n' % as_text(wav))
     out.flush()
+
+
+def main(argv):
+    # What the example makes lives until it ends. The cycle collector's full
+    # passes would walk the whole tree again and again, and make the time
+    # grow faster than the formula; the few cycles (nodes and their parents)
+    # go when the process does.
+    gc.disable()
+    try:
+        options = options_of(argv)
+        database = rewriting.load(options.database)
+        formulas = speak(formula_elements(options), database)
+        if options.wav is not None:
+            write_wav([formula.said for formula in formulas], options.wav)
+        out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)
+        report(out, formulas, options.wav)
+    except InputError as error:
+        return failed(error.args[0])
+    except IOError as error:
+        return failed(u'cannot write the output: %s' % as_text(error.strerror or error))
+    except MemoryError:
+        return failed(u'the formula needs more memory than there is')
+    except KeyboardInterrupt:
+        return failed(u'interrupted')
     return 0
+
+
+def failed(message):
+    try:
+        sys.stderr.write((u'speak.py: error: %s\n' % message).encode('utf-8'))
+        sys.stderr.flush()
+    except IOError:
+        pass
+    return 2
 
 
 if __name__ == '__main__':

@@ -1,0 +1,28 @@
+"""The one kind of failure the example reports: a formula, file, database or
+program that it cannot use, told in one line."""
+
+
+class InputError(Exception):
+    """What the example cannot use, in one line."""
+
+    def __init__(self, message):
+        # One line whatever the message quotes (a program's error, a text).
+        Exception.__init__(self, u' '.join(as_text(message).split()))
+
+
+def as_text(value):
+    """Unicode of a byte string (UTF-8, or its bytes escaped) or a unicode."""
+    if isinstance(value, unicode):
+        return value
+    if not isinstance(value, str):
+        value = str(value)
+    try:
+        return value.decode('utf-8')
+    except UnicodeDecodeError:
+        return value.decode('latin-1').encode('unicode-escape').decode('ascii')
+
+
+def failure(program, status, err):
+    """A program that ran and failed, with the first line of what it said."""
+    lines = as_text(err).strip().splitlines()
+    return InputError(u'%s failed: %s' % (program, lines[0] if lines else u'status %d' % status))

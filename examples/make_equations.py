@@ -1,0 +1,680 @@
+# -*- coding: utf-8 -*-
+"""Writes equations.json, the example's equation database, from the lists here.
+
+    /usr/bin/python2.7 examples/make_equations.py            # writes examples/equations.json
+    /usr/bin/python2.7 examples/make_equations.py --check    # status 1 when the file is stale
+
+Each record is one pattern: its variable, categories, speech output and
+expressions, in the format that velmora.database.convertToPatternTree reads.
+speak.py applies the records in the order written here, each until it matches
+no more, and the whole list again until none matches. The order is what makes
+the database work: a pattern that looks at raw elements inside a construct
+comes before the patterns that rewrite those elements, and a pattern that
+looks at the categories of rewritten parts comes after the patterns that give
+them. So the sections run:
+
+ 1. derivatives, which read the raw d and partial signs;
+ 2. names of characters and of functions;
+ 3. scripts whose meaning lies in a raw script: limits, big operators,
+    degrees, primes, inverse functions, squares and ordinal powers;
+ 4. identifiers and numbers, which become single symbols ("symbol");
+ 5. accents over single symbols;
+ 6. simple constructs of single symbols, said without their end: "x over y",
+    "the square root of x", "x sub i", "n choose k", "sine of x";
+ 7. named constructs: matrices, piecewise definitions, set-builder notation,
+    functions between sets, dot and cross products;
+ 8. every other construct, said with its end ("..., end fraction");
+ 9. parentheses, brackets and braces, and the unpaired ones;
+10. operators, relations, separators and marks; the minus sign is
+    "negative" where the front end marks it a sign (form="prefix": at the
+    start of a row and after an operator), "minus" elsewhere.
+
+speak.py's front end gives the patterns some names of its own (see its
+README section): a bracket pair with what it holds is one mrow, a piecewise
+definition is a "cases" element of "case" elements (value, then
+"condition"), and an element whose attributes a pattern lists is named with
+them, as in mfrac[linethickness=0]. In an output, "$2-th" is the ordinal of
+the speech of the second part ("fourth", "n-th").
+"""
+
+import collections
+import io
+import json
+import os
+import sys
+
+from mathml import SLOT, SLOTTED
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATABASE = os.path.join(HERE, 'equations.json')
+
+# ---------------------------------------------------------------------------
+# Expressions
+
+
+def ordered(*items):
+    return collections.OrderedDict(items)
+
+
+def element(name, *children, **attributes):
+    """An XML expression. The parts of a fraction, script or root stand each
+    in a slot: an expression that matches a part is put in one, a variable
+    takes the whole slot."""
+    if name in SLOTTED:
+        children = [child if child['type'] == 'variable' else element(SLOT, child)
+                    for child in children]
+    return ordered(('type', 'xml'), ('value', name),
+                   ('attributes', [ordered(('name', key), ('value', attributes[key]))
+                                   for key in sorted(attributes)]),
+                   ('children', [{'expression': child} for child in children]))
+
+
+def text(value):
+    # The converter drops the first and last character and decodes HTML
+    # references in what is left.
+    escaped = value.replace(u'&', u'&amp;')
+    return ordered(('type', 'literal'), ('value', u'"%s"' % escaped))
+
+
+ANY = ordered(('type', 'literal'), ('value', '?'))  # a wildcard: matches any one node
+
+
+def var(name):
+    return ordered(('type', 'variable'), ('value', name))
+
+
+def cat(*names):
+    return ordered(('type', 'categories'), ('value', list(names)))
+
+
+def token(tag, content):
+    return element(tag, content if isinstance(content, dict) else text(content))
+
+
+def mi(content):
+    return token('mi', content)
+
+
+def mo(content):
+    return token('mo', content)
+
+
+def mn(content):
+    return token('mn', content)
+
+
+def minus_sign():
+    """The minus sign as the front end marks it where it is no operator."""
+    return element('mo', text(u'-'), form=u'prefix')
+
+
+def row(*children):
+    return element('mrow', *children)
+
+
+def group(opening, inner, closing):
+    """A bracket pair with what it holds, as the front end makes it."""
+    if inner is None:
+        return row(mo(opening), mo(closing))
+    return row(mo(opening), inner, mo(closing))
+
+
+SYMBOL = cat('symbol')
+V = var('part')
+
+RECORDS = []
+
+
+def pattern(name, output, categories, *expressions):
+    record = ordered(('variable', {'value': name}))
+    if categories:
+        record['categories'] = {'value': list(categories)}
+    record['output'] = output
+    record['expressions'] = [{'expression': e} for e in expressions]
+    RECORDS.append(record)
+
+
+# ---------------------------------------------------------------------------
+# Words
+
+CARDINALS = u'zero one two three four five six seven eight nine ten'.split()
+DENOMINATORS = {2: (u'half', u'halves'), 3: (u'third', u'thirds'), 4: (u'fourth', u'fourths'),
+                5: (u'fifth', u'fifths'), 6: (u'sixth', u'sixths'), 7: (u'seventh', u'sevenths'),
+                8: (u'eighth', u'eighths'), 9: (u'ninth', u'ninths'), 10: (u'tenth', u'tenths')}
+
+GREEK = [
+    (u'α', u'alpha'), (u'β', u'beta'), (u'γ', u'gamma'), (u'δ', u'delta'), (u'ε', u'epsilon'),
+    (u'ϵ', u'epsilon'), (u'ζ', u'zeta'), (u'η', u'eta'), (u'θ', u'theta'), (u'ϑ', u'theta'),
+    (u'ι', u'iota'), (u'κ', u'kappa'), (u'λ', u'lambda'), (u'μ', u'mu'), (u'ν', u'nu'),
+    (u'ξ', u'xi'), (u'ο', u'omicron'), (u'π', u'pi'), (u'ϖ', u'pi'), (u'ρ', u'rho'),
+    (u'ϱ', u'rho'), (u'σ', u'sigma'), (u'ς', u'sigma'), (u'τ', u'tau'), (u'υ', u'upsilon'),
+    (u'φ', u'phi'), (u'ϕ', u'phi'), (u'χ', u'chi'), (u'ψ', u'psi'), (u'ω', u'omega'),
+    (u'Α', u'capital alpha'), (u'Β', u'capital beta'), (u'Γ', u'capital gamma'),
+    (u'Δ', u'capital delta'), (u'Ε', u'capital epsilon'), (u'Ζ', u'capital zeta'),
+    (u'Η', u'capital eta'), (u'Θ', u'capital theta'), (u'Ι', u'capital iota'),
+    (u'Κ', u'capital kappa'), (u'Λ', u'capital lambda'), (u'Μ', u'capital mu'),
+    (u'Ν', u'capital nu'), (u'Ξ', u'capital xi'), (u'Ο', u'capital omicron'),
+    (u'Π', u'capital pi'), (u'Ρ', u'capital rho'), (u'Σ', u'capital sigma'),
+    (u'Τ', u'capital tau'), (u'Υ', u'capital upsilon'), (u'Φ', u'capital phi'),
+    (u'Χ', u'capital chi'), (u'Ψ', u'capital psi'), (u'Ω', u'capital omega'),
+]
+
+# Identifiers that are not letters: single symbols all the same.
+NAMED_IDENTIFIERS = [
+    (u'∞', u'infinity'), (u'∂', u'partial'), (u'∅', u'the empty set'), (u'ℓ', u'script l'),
+    (u'ħ', u'h bar'), (u'ℏ', u'h bar'), (u'ℵ', u'aleph'), (u'ı', u'dotless i'),
+    (u'℘', u'Weierstrass p'),
+]
+
+NUMBER_SETS = [(u'R', u'ℝ', u'the real numbers'), (u'N', u'ℕ', u'the natural numbers'),
+               (u'Z', u'ℤ', u'the integers'), (u'Q', u'ℚ', u'the rational numbers'),
+               (u'C', u'ℂ', u'the complex numbers')]
+
+# Letter styles that name a different symbol, and how each is said.
+STYLES = [(u'double-struck', u'double-struck'), (u'script', u'script'),
+          (u'bold-script', u'bold script'), (u'fraktur', u'fraktur'),
+          (u'bold-fraktur', u'bold fraktur'), (u'sans-serif', u'sans-serif'),
+          (u'monospace', u'monospace')]
+VECTOR_STYLES = [u'bold', u'bold-italic', u'bold-sans-serif', u'sans-serif-bold-italic']
+
+FUNCTIONS = [
+    (u'sin', u'sine'), (u'cos', u'cosine'), (u'tan', u'tangent'), (u'cot', u'cotangent'),
+    (u'sec', u'secant'), (u'csc', u'cosecant'), (u'cosec', u'cosecant'),
+    (u'arcsin', u'arc sine'), (u'arccos', u'arc cosine'), (u'arctan', u'arc tangent'),
+    (u'sinh', u'hyperbolic sine'), (u'cosh', u'hyperbolic cosine'),
+    (u'tanh', u'hyperbolic tangent'), (u'coth', u'hyperbolic cotangent'),
+    (u'sech', u'hyperbolic secant'), (u'csch', u'hyperbolic cosecant'),
+    (u'ln', u'natural log'), (u'lg', u'l g'), (u'exp', u'exponential'),
+    (u'det', u'determinant'), (u'gcd', u'greatest common divisor'),
+    (u'lcm', u'least common multiple'), (u'arg', u'argument'), (u'deg', u'degree'),
+    (u'dim', u'dimension'), (u'ker', u'kernel'), (u'Pr', u'probability'), (u'sgn', u'sign'),
+    (u'Re', u'real part'), (u'Im', u'imaginary part'), (u'ℜ', u'real part'),
+    (u'ℑ', u'imaginary part'), (u'tr', u'trace'), (u'rank', u'rank'), (u'Var', u'variance'),
+    (u'Cov', u'covariance'), (u'erf', u'error function'),
+]
+# Functions that take their range as a subscript: "the maximum over x of".
+EXTREMA = [(u'max', u'maximum'), (u'min', u'minimum'), (u'sup', u'supremum'),
+           (u'inf', u'infimum'), (u'argmax', u'arg max'), (u'argmin', u'arg min')]
+# Letters that name functions when an argument in parentheses follows.
+FUNCTION_LETTERS = [(u'f', u'f'), (u'g', u'g'), (u'h', u'h'), (u'F', u'capital F'),
+                    (u'G', u'capital G'), (u'H', u'capital H'), (u'P', u'capital P'),
+                    (u'Q', u'capital Q')]
+
+BIG_OPERATORS = [(u'∑', u'sum'), (u'∏', u'product'), (u'∐', u'coproduct'),
+                 (u'∫', u'integral'), (u'∬', u'double integral'), (u'∭', u'triple integral'),
+                 (u'∮', u'contour integral'), (u'∯', u'surface integral'),
+                 (u'⋃', u'union'), (u'⋂', u'intersection'), (u'⨁', u'direct sum'),
+                 (u'⨂', u'tensor product')]
+LIMITS = [(u'lim', u'limit'), (u'lim sup', u'limit superior'), (u'lim inf', u'limit inferior'),
+          (u'limsup', u'limit superior'), (u'liminf', u'limit inferior')]
+
+ACCENTS = [  # characters, simple output, general output, categories of the simple form
+    ([u'^', u'ˆ', u'\u0302'], u'$1 hat', u'hat over $1, end hat', ['symbol']),
+    ([u'ˇ', u'\u030c'], u'$1 check', u'check over $1, end check', ['symbol']),
+    ([u'~', u'˜', u'\u0303'], u'$1 tilde', u'tilde over $1, end tilde', ['symbol']),
+    ([u'¯', u'\u0305', u'‾'], u'$1 bar', u'bar over $1, end bar', ['symbol']),
+    ([u'˙', u'·', u'\u0307'], u'$1 dot', u'dot over $1, end dot', ['symbol']),
+    ([u'¨', u'··', u'\u0308'], u'$1 double dot', u'double dot over $1, end double dot',
+     ['symbol']),
+    ([u'→', u'\u20d7', u'⟶'], u'vector $1', u'vector $1, end vector', ['symbol', 'vector']),
+]
+UNDER_ACCENTS = [([u'¯', u'_', u'\u0332'], u'$1 under bar', u'under bar $1, end under bar')]
+
+OPERATORS = [
+    (u'+', u'plus'), (u'±', u'plus or minus'), (u'∓', u'minus or plus'), (u'×', u'times'),
+    (u'⋅', u'times'), (u'·', u'times'), (u'∗', u'star'), (u'*', u'star'), (u'⋆', u'star'),
+    (u'÷', u'divided by'), (u'/', u'divided by'), (u'∘', u'composed with'),
+    (u'∪', u'union'), (u'∩', u'intersection'), (u'∖', u'set minus'), (u'⊕', u'direct sum'),
+    (u'⊗', u'tensor'), (u'∧', u'and'), (u'∨', u'or'), (u'mod', u'mod'), (u'•', u'dot'),
+]
+RELATIONS = [
+    (u'=', u'equals'), (u'≠', u'is not equal to'), (u'<', u'is less than'),
+    (u'>', u'is greater than'), (u'≤', u'is less than or equal to'),
+    (u'⩽', u'is less than or equal to'), (u'≦', u'is less than or equal to'),
+    (u'≥', u'is greater than or equal to'), (u'⩾', u'is greater than or equal to'),
+    (u'≧', u'is greater than or equal to'), (u'≈', u'is approximately equal to'),
+    (u'≡', u'is equivalent to'), (u'≅', u'is congruent to'), (u'∼', u'is similar to'),
+    (u'≃', u'is asymptotically equal to'), (u'∝', u'is proportional to'),
+    (u'≪', u'is much less than'), (u'≫', u'is much greater than'),
+    (u'≔', u'is defined as'), (u'≝', u'is defined as'),
+    (u'∈', u'is an element of'), (u'∉', u'is not an element of'), (u'∋', u'contains the element'),
+    # Not "is a subset of": a lone "a" is said as the letter.
+    (u'⊂', u'is contained in'), (u'⊆', u'is contained in or equal to'),
+    (u'⊊', u'is properly contained in'), (u'⊄', u'is not contained in'),
+    (u'⊃', u'contains'), (u'⊇', u'contains or is equal to'),
+    (u'→', u'tends to'), (u'⟶', u'tends to'), (u'←', u'left arrow'), (u'↦', u'maps to'),
+    (u'⇒', u'implies'), (u'⟹', u'implies'), (u'⇐', u'is implied by'),
+    (u'⇔', u'if and only if'), (u'⟺', u'if and only if'), (u'↔', u'if and only if'),
+    (u'∣', u'divides'), (u'∤', u'does not divide'), (u'⊥', u'is perpendicular to'),
+    (u'∥', u'is parallel to'), (u'|', u'vertical bar'), (u'‖', u'double vertical bar'),
+    (u':', u'colon'), (u'∴', u'therefore'), (u'∵', u'because'),
+]
+SEPARATORS = [(u',', u'comma'), (u';', u'semicolon')]
+PREFIXES = [(u'∀', u'for all'), (u'∃', u'there exists'), (u'∄', u'there does not exist'),
+            (u'¬', u'not'), (u'∠', u'angle'), (u'△', u'triangle')]
+MARKS = [(u'!', u'factorial'), (u'%', u'percent'), (u'°', u'degrees'), (u'′', u'prime'),
+         (u'…', u'dot dot dot'), (u'⋯', u'dot dot dot'), (u'⋮', u'vertical dots'),
+         (u'⋱', u'diagonal dots')]
+# Brackets: opening, closing, what a pair is said as, and each alone.
+BRACKETS = [
+    (u'(', u')', u'open paren $1 close paren', u'open paren', u'close paren'),
+    (u'[', u']', u'open bracket $1 close bracket', u'open bracket', u'close bracket'),
+    (u'{', u'}', u'the set $1, end set', u'open brace', u'close brace'),
+    (u'⟨', u'⟩', u'open angle bracket $1 close angle bracket', u'open angle bracket',
+     u'close angle bracket'),
+]
+# Bars that enclose: opening and closing character, simple and general speech.
+ENCLOSURES = [
+    (u'|', u'|', u'the absolute value of $1', u'the absolute value of $1, end absolute value'),
+    (u'‖', u'‖', u'the norm of $1', u'the norm of $1, end norm'),
+    (u'∥', u'∥', u'the norm of $1', u'the norm of $1, end norm'),
+    (u'⌊', u'⌋', u'the floor of $1', u'the floor of $1, end floor'),
+    (u'⌈', u'⌉', u'the ceiling of $1', u'the ceiling of $1, end ceiling'),
+]
+MAX_TABLE = 6   # rows and columns of the matrices that have patterns
+MAX_CASES = 8
+
+
+def plural(count, word):
+    return u'%d %s%s' % (count, word, u'' if count == 1 else u's')
+
+
+# ---------------------------------------------------------------------------
+# 1. Derivatives: d and the partial sign as they are written.
+
+
+def derivatives():
+    for sign, word in ((u'd', u'derivative'), (u'∂', u'partial derivative')):
+        d = mi(sign)
+        pattern(word, u'the %s of $1 with respect to $2' % word, ['derivative'],
+                element('mfrac', row(d, var('function')), row(d, var('variable'))))
+        pattern(word, u'the %s with respect to $1 of' % word, ['derivative'],
+                element('mfrac', d, row(d, var('variable'))))
+        second = element('msup', d, mn(u'2'))
+        pattern(u'second ' + word, u'the second %s of $1 with respect to $2' % word,
+                ['derivative'],
+                element('mfrac', row(second, var('function')),
+                        row(d, element('msup', var('variable'), mn(u'2')))))
+        pattern(u'second ' + word, u'the second %s with respect to $1 of' % word, ['derivative'],
+                element('mfrac', second, row(d, element('msup', var('variable'), mn(u'2')))))
+        pattern(u'higher ' + word, u'the $1-th %s of $2 with respect to $3' % word,
+                ['derivative'],
+                element('mfrac', row(element('msup', d, var('order')), var('function')),
+                        row(d, element('msup', var('variable'), var('order')))))
+    pattern(u'mixed partial derivative',
+            u'the second partial derivative of $1 with respect to $2 and $3', ['derivative'],
+            element('mfrac', row(element('msup', mi(u'∂'), mn(u'2')), var('function')),
+                    row(mi(u'∂'), var('first'), mi(u'∂'), var('second'))))
+
+
+# ---------------------------------------------------------------------------
+# 2. Names of characters and functions.
+
+
+def names():
+    for character, name in GREEK:
+        pattern(name, name, ['greek'], text(character))
+    for character, name in BIG_OPERATORS:
+        pattern(name, name, ['big operator'], text(character))
+    for letters, name in LIMITS:
+        pattern(name, name, ['limit'], text(letters))
+    for letters, name in (u'max', u'arg max'), (u'min', u'arg min'):
+        pattern(name, u'the %s over $1 of' % name, [],
+                mi(u'arg'), element('msub', mo(letters), var('range')))
+        pattern(name, name, ['function', 'extremum'], mi(u'arg'), mo(letters))
+    for letters, name in EXTREMA:
+        for tag in ('mi', 'mo'):
+            pattern(name, name, ['function', 'extremum'], token(tag, letters))
+    for letters, name in FUNCTIONS:
+        for tag in ('mi', 'mo'):
+            pattern(name, name, ['function'], token(tag, letters))
+    pattern(u'log', u'log', ['function', 'logarithm'], mi(u'log'))
+    pattern(u'log', u'log', ['function', 'logarithm'], mo(u'log'))
+    for letter, said in FUNCTION_LETTERS:
+        pattern(said, said, ['function letter', 'symbol', 'letter'], mi(letter))
+
+
+# ---------------------------------------------------------------------------
+# 3. Scripts whose meaning lies in the raw script.
+
+
+def raw_scripts():
+    operator = element('mo', cat('big operator'))
+    pattern(u'big operator from to', u'the $1 from $2 to $3 of', ['big operator'],
+            element('msubsup', operator, var('lower'), var('upper')))
+    for ranged in (operator, cat('extremum')):
+        pattern(u'big operator over', u'the $1 over $2 in $3 of', ['big operator'],
+                element('msub', ranged, row(var('element'), mo(u'∈'), var('set'))))
+        pattern(u'big operator over', u'the $1 over $2 of', ['big operator'],
+                element('msub', ranged, var('range')))
+    pattern(u'big operator to', u'the $1 to $2 of', ['big operator'],
+            element('msup', operator, var('upper')))
+    pattern(u'big operator', u'the $1 of', ['big operator'], operator)
+
+    limit = element('mo', cat('limit'))
+    for side, marks in ((u'right', [mo(u'+')]), (u'left', [mo(u'-'), minus_sign()])):
+        for mark in marks:
+            pattern(u'one-sided limit', u'the $1 as $2 approaches $3 from the %s of' % side,
+                    ['limit'],
+                    element('msub', limit, row(var('variable'), mo(u'→'),
+                                               element('msup', var('point'), mark))))
+    pattern(u'limit as', u'the $1 as $2 approaches $3 of', ['limit'],
+            element('msub', limit, row(var('variable'), mo(u'→'), var('point'))))
+    pattern(u'limit over', u'the $1 over $2 of', ['limit'], element('msub', limit, var('range')))
+    pattern(u'limit', u'the $1 of', ['limit'], limit)
+
+    for sign in (u'∘', u'°'):
+        pattern(u'degrees', u'$1 degrees', ['symbol'], element('msup', V, mo(sign)))
+    primes = [(u'prime', [mo(u'′')]), (u'double prime', [mo(u'′'), mo(u'′')]),
+              (u'triple prime', [mo(u'′'), mo(u'′'), mo(u'′')])]
+    for name, marks in primes:
+        script = marks[0] if len(marks) == 1 else row(*marks)
+        pattern(u'function ' + name, u'$1 ' + name, ['function letter', 'symbol'],
+                element('msup', cat('function letter'), script))
+        pattern(name, u'$1 ' + name, ['symbol'], element('msup', V, script))
+    for script, said in ((mi(u'T'), u'transpose'), (mo(u'⊤'), u'transpose'),
+                         (mo(u'*'), u'star'), (mo(u'∗'), u'star'), (mo(u'†'), u'dagger'),
+                         (mo(u'+'), u'superscript plus'), (mo(u'-'), u'superscript minus'),
+                         (minus_sign(), u'superscript minus')):
+        pattern(said, u'$1 ' + said, ['symbol'], element('msup', V, script))
+
+    function = cat('function')
+    pattern(u'derivative of order', u'the $2-th derivative of $1', ['function letter'],
+            element('msup', cat('function letter'), group(u'(', var('order'), u')')))
+    pattern(u'inverse function', u'inverse $1', ['function'],
+            element('msup', function, row(minus_sign(), mn(u'1'))))
+    pattern(u'function squared', u'$1 squared', ['function'], element('msup', function, mn(u'2')))
+    pattern(u'function cubed', u'$1 cubed', ['function'], element('msup', function, mn(u'3')))
+    for script in (mn(ANY), mi(ANY)):
+        pattern(u'function power', u'$1 to the $2-th power', ['function'],
+                element('msup', function, script))
+    for base in (mn(ANY), mi(ANY)):
+        pattern(u'logarithm base', u'$1 base $2', ['function'],
+                element('msub', cat('logarithm'), base))
+        pattern(u'function letter index', u'$1 sub $2', ['function letter', 'symbol'],
+                element('msub', cat('function letter'), base))
+    pattern(u'logarithm base', u'$1 base $2, end base', ['function'],
+            element('msub', cat('logarithm'), var('base')))
+    # A function and a single symbol with no mark of application between.
+    for argument in (mi(ANY), mn(ANY)):
+        pattern(u'function of', u'$1 of $2', [], cat('function'), argument)
+
+    pattern(u'square', u'$1 squared', ['power'], element('msup', V, mn(u'2')))
+    pattern(u'cube', u'$1 cubed', ['power'], element('msup', V, mn(u'3')))
+    pattern(u'ordinal power', u'$1 to the $2-th power', ['power'], element('msup', V, mn(ANY)))
+    pattern(u'negative ordinal power', u'$1 to the negative $2-th power', ['power'],
+            element('msup', V, row(minus_sign(), mn(ANY))))
+
+    for numerator in range(1, 10):
+        for denominator in range(2, 11):
+            name = DENOMINATORS[denominator][0 if numerator == 1 else 1]
+            said = u'%s %s' % (CARDINALS[numerator], name)
+            pattern(said, said, ['fraction', 'symbol', 'numeric fraction'],
+                    element('mfrac', mn(u'%d' % numerator), mn(u'%d' % denominator)))
+    pattern(u'mixed number', u'$1 and $2', ['symbol'], mn(ANY), cat('numeric fraction'))
+    pattern(u'decimal point', u'$1 point', [], mn(ANY), mo(u'.'))
+
+
+# ---------------------------------------------------------------------------
+# 4. Identifiers and numbers become single symbols.
+
+
+def symbols():
+    for letter, character, said in NUMBER_SETS:
+        pattern(said, said, ['symbol', 'number set'],
+                element('mi', text(letter), mathvariant=u'double-struck'))
+        pattern(said, said, ['symbol', 'number set'], mi(character))
+    for style, said in STYLES:
+        pattern(u'%s letter' % style, u'%s $1' % said, ['symbol'],
+                element('mi', ANY, mathvariant=style))
+    for style in VECTOR_STYLES:
+        for tag in ('mi', 'mn'):
+            pattern(u'bold symbol', u'bold $1', ['symbol', 'vector'],
+                    element(tag, ANY, mathvariant=style))
+    for character, said in NAMED_IDENTIFIERS:
+        for tag in ('mi', 'mo'):
+            pattern(said, said, ['symbol'], token(tag, character))
+    for tag in ('mi', 'mo'):
+        pattern(u'del', u'del', ['symbol', 'vector'], token(tag, u'∇'))
+    pattern(u'identifier', u'$1', ['symbol', 'letter'], mi(ANY))
+
+    # Roots whose index is a number, written as it is.
+    for radicand in (SYMBOL, mn(ANY)):
+        pattern(u'square root', u'the square root of $1', ['root'],
+                element('mroot', radicand, mn(u'2')))
+        pattern(u'cube root', u'the cube root of $1', ['root'],
+                element('mroot', radicand, mn(u'3')))
+        pattern(u'ordinal root', u'the $2-th root of $1', ['root'],
+                element('mroot', radicand, mn(ANY)))
+    pattern(u'square root', u'the square root of $1, end root', ['root'],
+            element('mroot', var('radicand'), mn(u'2')))
+    pattern(u'cube root', u'the cube root of $1, end root', ['root'],
+            element('mroot', var('radicand'), mn(u'3')))
+    pattern(u'ordinal root', u'the $2-th root of $1, end root', ['root'],
+            element('mroot', var('radicand'), mn(ANY)))
+
+    pattern(u'number', u'$1', ['symbol', 'number'], mn(ANY))
+
+
+# ---------------------------------------------------------------------------
+# 5. Accents.
+
+
+def accents():
+    for characters, simple, general, categories in ACCENTS:
+        for character in characters:
+            pattern(u'accent', simple, categories, element('mover', SYMBOL, mo(character)))
+            pattern(u'accent', general, categories[1:], element('mover', V, mo(character)))
+    for characters, simple, general in UNDER_ACCENTS:
+        for character in characters:
+            pattern(u'under accent', simple, ['symbol'], element('munder', SYMBOL, mo(character)))
+            pattern(u'under accent', general, [], element('munder', V, mo(character)))
+
+
+# ---------------------------------------------------------------------------
+# 6. Simple constructs of single symbols.
+
+
+def simple():
+    for bar in (u'‖', u'∥'):
+        pattern(u'norm with index', u'the $2 norm of $1', ['group'],
+                element('msub', group(bar, SYMBOL, bar), SYMBOL))
+        pattern(u'norm with index', u'the $2 norm of $1, end norm', ['group'],
+                element('msub', group(bar, var('inner'), bar), SYMBOL))
+    pattern(u'simple fraction', u'$1 over $2', ['fraction'], element('mfrac', SYMBOL, SYMBOL))
+    pattern(u'square root', u'the square root of $1', ['root'], element('msqrt', SYMBOL))
+    pattern(u'ordinal root', u'the $2-th root of $1', ['root'],
+            element('mroot', SYMBOL, cat('letter')))
+    pattern(u'index', u'$1 sub $2', ['index'], element('msub', SYMBOL, SYMBOL))
+    pattern(u'ordinal power', u'$1 to the $2-th power', ['power'],
+            element('msup', V, cat('letter')))
+    pattern(u'binomial coefficient', u'$1 choose $2', ['binomial'],
+            group(u'(', element('mfrac', SYMBOL, SYMBOL, linethickness=u'0'), u')'))
+    for opening, closing, said, _ in ENCLOSURES:
+        pattern(u'function of enclosure', u'$1 of ' + said.replace(u'$1', u'$2'), [],
+                cat('function'), group(opening, SYMBOL, closing))
+        pattern(u'enclosure', said, ['group'], group(opening, SYMBOL, closing))
+    applied = cat('function', 'function letter')
+    pattern(u'application', u'$1 of $2', [], applied, group(u'(', SYMBOL, u')'))
+
+
+# ---------------------------------------------------------------------------
+# 7. Named constructs.
+
+
+def tables():
+    for columns in range(1, MAX_TABLE + 1):
+        cells = [element('mtd', var('cell')) for _ in range(columns)]
+        said = u', '.join(u'$%d' % (i + 1) for i in range(columns))
+        pattern(u'row of %d' % columns, said, ['row of %d' % columns], element('mtr', *cells))
+    for rows in range(1, MAX_TABLE + 1):
+        for columns in range(1, MAX_TABLE + 1):
+            parts = [cat('row of %d' % columns) for _ in range(rows)]
+            if rows == 1 and columns > 1:
+                said = u'the row vector $1, end vector'
+            elif columns == 1 and rows > 1:
+                said = u'the column vector %s, end vector' % u', '.join(
+                    u'$%d' % (i + 1) for i in range(rows))
+            else:
+                said = u'the %d by %d matrix, %s, end matrix' % (rows, columns, u'; '.join(
+                    u'row %d: $%d' % (i + 1, i + 1) for i in range(rows)))
+            pattern(u'%d by %d matrix' % (rows, columns), said, ['matrix'],
+                    element('mtable', *parts))
+    matrix = cat('matrix')
+    pattern(u'function of matrix', u'$1 of $2', [], cat('function'), group(u'(', matrix, u')'))
+    pattern(u'function of matrix', u'$1 of $2', [], cat('function'), group(u'[', matrix, u']'))
+    pattern(u'matrix in parentheses', u'$1', ['matrix'], group(u'(', matrix, u')'))
+    pattern(u'matrix in brackets', u'$1', ['matrix'], group(u'[', matrix, u']'))
+    pattern(u'determinant', u'the determinant of $1', [], group(u'|', matrix, u'|'))
+    for bar in (u'‖', u'∥'):
+        pattern(u'matrix norm', u'the norm of $1', [], group(bar, matrix, bar))
+
+
+def piecewise():
+    condition = 'condition'
+    pattern(u'condition in words', u'$1 $2', [condition],
+            element(condition, element('mtext', ANY), var('condition')))
+    pattern(u'condition in words', u'$1', [condition], element(condition, element('mtext', ANY)))
+    pattern(u'condition', u'if $1', [condition], element(condition, var('condition')))
+    pattern(u'case', u'$1 $2', ['case'], element('case', var('value'), cat(condition)))
+    pattern(u'case', u'$1', ['case'], element('case', var('value')))
+    for count in range(1, MAX_CASES + 1):
+        said = u'%s: %s, end cases' % (plural(count, u'case'), u'; '.join(
+            u'case %d, $%d' % (i + 1, i + 1) for i in range(count)))
+        pattern(u'%d cases' % count, said, ['cases'],
+                element('cases', *[cat('case') for _ in range(count)]))
+
+
+def named():
+    tables()
+    piecewise()
+    for bar in (u'|', u'∣', u':'):
+        pattern(u'set-builder notation', u'the set of all $1 in $2 such that $3, end set',
+                ['set'], group(u'{', row(row(var('element'), mo(u'∈'), var('set')), mo(bar),
+                                         var('condition')), u'}'))
+        pattern(u'set-builder notation', u'the set of all $1 such that $2, end set', ['set'],
+                group(u'{', row(var('element'), mo(bar), var('condition')), u'}'))
+    pattern(u'function between sets', u'$1 from $2 to $3', [],
+            cat('function letter'), mo(u':'), var('domain'), mo(u'→'), var('codomain'))
+    composition = group(u'(', row(cat('function letter'), mo(u'∘'), cat('function letter')), u')')
+    pattern(u'composition applied', u'open paren $1 composed with $2 close paren of $3', [],
+            composition, group(u'(', SYMBOL, u')'))
+    pattern(u'composition applied',
+            u'open paren $1 composed with $2 close paren of open paren $3 close paren', [],
+            composition, group(u'(', var('argument'), u')'))
+    for sign, said in ((u'⋅', u'dot'), (u'×', u'cross')):
+        pattern(u'vector product', u'$1 ' + said, [], cat('vector'), mo(sign))
+        pattern(u'vector product', said + u' $1', [], mo(sign), cat('vector'))
+
+
+# ---------------------------------------------------------------------------
+# 8. Every other construct, with its end.
+
+
+def general():
+    pattern(u'binomial coefficient', u'the binomial coefficient $1 choose $2, end binomial',
+            ['binomial'],
+            group(u'(', element('mfrac', var('top'), var('bottom'), linethickness=u'0'), u')'))
+    pattern(u'stack', u'the stack of $1 above $2, end stack', [],
+            element('mfrac', var('top'), var('bottom'), linethickness=u'0'))
+    pattern(u'fraction', u'the fraction with numerator $1 and denominator $2, end fraction',
+            ['fraction'], element('mfrac', var('numerator'), var('denominator')))
+    pattern(u'square root', u'the square root of $1, end root', ['root'],
+            element('msqrt', var('radicand')))
+    pattern(u'ordinal root', u'the $2-th root of $1, end root', ['root'],
+            element('mroot', var('radicand'), cat('letter')))
+    pattern(u'root', u'the root with index $2 of $1, end root', ['root'],
+            element('mroot', var('radicand'), var('index')))
+    pattern(u'index', u'$1 sub $2, end subscript', ['index'],
+            element('msub', var('base'), var('index')))
+    pattern(u'power', u'$1 raised to the $2, end exponent', ['power'],
+            element('msup', var('base'), var('exponent')))
+    pattern(u'scripts', u'$1 sub $2, end subscript, raised to the $3, end exponent', ['power'],
+            element('msubsup', var('base'), var('index'), var('exponent')))
+    pattern(u'over script', u'$1 with $2 above, end above', [],
+            element('mover', var('base'), var('script')))
+    pattern(u'under script', u'$1 with $2 below, end below', [],
+            element('munder', var('base'), var('script')))
+    applied = cat('function', 'function letter')
+    for opening, closing, _, said in ENCLOSURES:
+        pattern(u'function of enclosure', u'$1 of ' + said.replace(u'$1', u'$2'), [],
+                cat('function'), group(opening, var('inner'), closing))
+        pattern(u'enclosure', said, ['group'], group(opening, var('inner'), closing))
+    pattern(u'application', u'$1 of open paren $2 close paren', [],
+            applied, group(u'(', var('argument'), u')'))
+    pattern(u'application', u'$1 of open bracket $2 close bracket', [],
+            applied, group(u'[', var('argument'), u']'))
+    # The mark of function application: blahtexml's space after the name.
+    apply = mo(u'\u2061')
+    pattern(u'function of negative', u'$1 of negative $2', [],
+            cat('function'), apply, minus_sign(), var('argument'))
+    pattern(u'function of', u'$1 of $2', [], cat('function'), apply, var('argument'))
+
+
+# ---------------------------------------------------------------------------
+# 9. Brackets.
+
+
+def brackets():
+    for opening, closing, said, alone_opening, alone_closing in BRACKETS:
+        pattern(u'group', said, ['group'], group(opening, var('inner'), closing))
+        empty = u'the empty set' if opening == u'{' else u'%s %s' % (alone_opening, alone_closing)
+        pattern(u'empty group', empty, ['group'], group(opening, None, closing))
+        pattern(alone_opening, alone_opening, ['open'], mo(opening))
+        pattern(alone_closing, alone_closing, ['close'], mo(closing))
+
+
+# ---------------------------------------------------------------------------
+# 10. Operators, relations, separators and marks.
+
+
+def tokens():
+    pattern(u'there exists exactly one', u'there exists exactly one', ['prefix'],
+            mo(u'∃'), mo(u'!'))
+    for kind, table in (('operator', OPERATORS), ('relation', RELATIONS),
+                        ('separator', SEPARATORS), ('prefix', PREFIXES)):
+        for character, said in table:
+            pattern(said, said, [kind], mo(character))
+    for character, said in MARKS:
+        pattern(said, said, [], mo(character))
+    pattern(u'application', u'', [], mo(u'\u2061'))  # where no function precedes it
+    pattern(u'negative', u'negative', ['prefix'], minus_sign())
+    pattern(u'minus', u'minus', ['operator'], mo(u'-'))
+
+
+SECTIONS = [derivatives, names, raw_scripts, symbols, accents, simple, named, general, brackets,
+            tokens]
+
+
+def database():
+    del RECORDS[:]
+    for section in SECTIONS:
+        section()
+    return list(RECORDS)
+
+
+def serialised(records):
+    """One record a line, in the order of the list."""
+    lines = [json.dumps(record, ensure_ascii=False, separators=(', ', ': '))
+             for record in records]
+    return u'[\n' + u',\n'.join(lines) + u'\n]\n'
+
+
+def main(argv):
+    content = serialised(database())
+    if argv == ['--check']:
+        with io.open(DATABASE, encoding='utf-8') as current:
+            if current.read() != content:
+                sys.stderr.write('%s is stale: run examples/make_equations.py\n' % DATABASE)
+                return 1
+        return 0
+    if argv:
+        sys.stderr.write('usage: make_equations.py [--check]\n')
+        return 2
+    with io.open(DATABASE, 'w', encoding='utf-8', newline='\n') as out:
+        out.write(content)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

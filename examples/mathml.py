@@ -1,0 +1,508 @@
+# -*- coding: utf-8 -*-
+"""MathML as documents hold it, made into the shape that the equation
+database's patterns expect.
+
+Reading: named entities of HTML and MathML (entities.json) become the
+characters they stand for; namespace prefixes are dropped; the formulas of a
+document are its math elements (the root, or every outermost math element
+inside it).
+
+Normalising, bottom up and without recursion, so that any depth of nesting
+works:
+- semantics speaks its presentation, never an annotation; maction its
+  selected child; mphantom and the invisible times, separator and plus say
+  nothing; a space that is not zero (blahtexml's after the name of a
+  function) is a mark of function application, as MathML's own is;
+- mrow, mstyle, mpadded, menclose, merror and elements of other vocabularies
+  dissolve into the row around them; mfenced becomes its brackets and
+  separators; msqrt and mtd hold their content as one row;
+- the letters of Unicode that carry a style (bold u, double-struck R) are
+  the letter with its mathvariant;
+- a number with a decimal point is one mn; primes after an operand become its
+  superscript; the minus sign is the hyphen the converter writes, and one
+  that starts a row or follows an operator is a sign: form="prefix";
+- msubsup and munderover on anything but an operator are a subscript inside a
+  superscript; munder, mover and munderover on an operator (a sum, a limit)
+  are its subscript and superscript;
+- each bracket pair with what it holds becomes one mrow of three nodes
+  (opening, content, closing), a script after the closing bracket taking the
+  whole group as its base; bars pair when they enclose an operand; inside
+  braces a bar or colon of its own splits set-builder notation into its two
+  sides;
+- an opening brace without a closing one, followed by a table, is a piecewise
+  definition: a "cases" element of "case" elements, each the value and then
+  a "condition" (its leading words as an mtext of their own).
+"""
+
+import io
+import json
+import os
+import re
+import unicodedata
+import xml.etree.ElementTree as ElementTree
+
+from characters import code_points, styled_letter
+from errors import InputError, as_text
+from walks import bottom_up
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ENTITIES = os.path.join(HERE, 'entities.json')
+XML_ENTITIES = ('amp', 'lt', 'gt', 'quot', 'apos')
+
+# Containers that dissolve into the row around them.
+DISSOLVING = frozenset(['mrow', 'mstyle', 'mpadded', 'menclose', 'merror', 'semantics',
+                        'maction', 'mfenced'])
+# Elements whose children are a row; msqrt and mtd hold it as one node.
+ROW_HOLDERS = frozenset(['math', 'msqrt', 'mtd'])
+# Elements whose children have places: each place keeps one node.
+PLACED = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'mover',
+                    'munderover', 'mmultiscripts', 'mtable', 'mtr', 'mlabeledtr'])
+# Constructs whose parts the expression tree holds each in a slot element of
+# its own, so that a pattern for a run of a row never takes two parts of a
+# construct for a run (the base and the superscript of f^{(n)} for f(n)).
+SLOTTED = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'mover',
+                     'munderover', 'mmultiscripts'])
+SLOT = 'slot'
+TOKENS = frozenset(['mi', 'mn', 'mo', 'mtext', 'ms', 'mglyph'])
+SILENT = frozenset(['mphantom', 'annotation', 'annotation-xml', 'maligngroup', 'malignmark'])
+INVISIBLE = frozenset([u'', u'\u2062', u'\u2063', u'\u2064'])
+# Function application: where MathML writes it, and where a space that is
+# not zero stands between two parts of a row (blahtexml puts one after the
+# name of a function).
+APPLY = u'\u2061'
+ZERO = re.compile(r'^\s*[+-]?(0+\.?0*|\.0+)\s*[a-z%]*\s*$')
+
+# Characters written in more than one way, and the one the database knows.
+SAME_CHARACTER = {u'\u2212': u'-', u'\u2013': u'-', u'\u2329': u'\u27e8', u'\u232a': u'\u27e9',
+                  u'\u3008': u'\u27e8', u'\u3009': u'\u27e9', u'\u27f6': u'\u2192',
+                  u'\u2146': u'd', u'\u2147': u'e', u'\u2148': u'i', u"'": u'\u2032'}
+PRIMES = {u'\u2032': 1, u'\u2033': 2, u'\u2034': 3}
+
+OPENING = {u'(': u')', u'[': u']', u'{': u'}', u'\u27e8': u'\u27e9', u'\u230a': u'\u230b',
+           u'\u2308': u'\u2309'}
+BARS = frozenset([u'|', u'\u2016', u'\u2225'])
+CLOSING = frozenset(OPENING.values())
+# Marks that follow their operand: a bar after one of them closes.
+POSTFIX = frozenset([u'!', u'%', u'\u2032', u'\u00b0'])
+SET_BUILDER_BARS = frozenset([u'|', u'\u2223', u':'])
+SCRIPTS = ('msup', 'msub', 'msubsup')
+MATHML_PRESENTATION = ('MathML-Presentation', 'application/mathml-presentation+xml')
+# The elements that content MathML starts with.
+CONTENT = frozenset(['apply', 'bind', 'ci', 'cn', 'csymbol', 'cs', 'cbytes', 'cerror', 'share',
+                     'set', 'list', 'vector', 'matrix', 'piecewise', 'lambda', 'interval'])
+
+
+class Node(object):
+    """An element of the normalised formula."""
+    __slots__ = ('tag', 'attrib', 'text', 'children', 'group')
+
+    def __init__(self, tag, children=(), text=u'', attrib=None, group=False):
+        self.tag = tag
+        self.attrib = attrib or {}
+        self.text = text
+        self.children = list(children)
+        self.group = group  # a bracket pair with its content, made here
+
+    def __repr__(self):
+        return '<%s %r %r>' % (self.tag, self.text, self.children)
+
+
+def row(children):
+    """One node for a run of nodes: the node itself, or an mrow of them."""
+    return children[0] if len(children) == 1 else Node('mrow', children)
+
+
+# ---------------------------------------------------------------------------
+# Reading
+
+
+_ENTITY_TABLE = []
+
+
+def entity_table():
+    if not _ENTITY_TABLE:
+        with io.open(ENTITIES, encoding='utf-8') as source:
+            _ENTITY_TABLE.append(json.load(source))
+    return _ENTITY_TABLE[0]
+
+
+def with_entities(data):
+    """The MathML bytes with each named entity of HTML and MathML written as
+    character references, which the XML parser knows."""
+    table = entity_table()
+
+    def reference(match):
+        name = match.group(1).decode('ascii')
+        if name in XML_ENTITIES or name not in table:
+            return match.group(0)
+        return ''.join('&#x%X;' % point for point in code_points(table[name]))
+    return re.sub(r'&([A-Za-z][A-Za-z0-9]*);', reference, data)
+
+
+def local_name(tag):
+    return tag.rsplit('}', 1)[-1].split(':')[-1] if isinstance(tag, basestring) else ''
+
+
+def parse(data):
+    """The math elements of a MathML text (bytes or unicode): presentation
+    MathML, which is what the database speaks."""
+    if isinstance(data, unicode):
+        # Decoded already: a declaration of another encoding no longer holds.
+        data = re.sub(u'^\\s*<\\?xml[^>]*\\?>', u'', data).encode('utf-8')
+    if not data.strip():
+        raise InputError('the MathML text is empty')
+    try:
+        root = ElementTree.fromstring(with_entities(data))
+    except ElementTree.ParseError as error:
+        raise InputError('the MathML text does not parse: %s' % error)
+    formulas, stack = [], [root]
+    while stack:
+        element = stack.pop()
+        if local_name(element.tag) == 'math':
+            formulas.append(element)
+        else:
+            stack.extend(reversed(list(element)))
+    if not formulas:
+        raise InputError('the document holds no math element (root element %s)'
+                         % local_name(root.tag))
+    for formula in formulas:
+        shown = shown_children(formula)
+        while len(shown) == 1 and local_name(shown[0].tag) in DISSOLVING:
+            shown = shown_children(shown[0])
+        tags = [local_name(child.tag) for child in shown]
+        if tags and all(tag in CONTENT for tag in tags):
+            raise InputError('the formula is content MathML (%s), which the example does not '
+                             'speak: give presentation MathML' % tags[0])
+    return formulas
+
+
+# ---------------------------------------------------------------------------
+# Normalising
+
+
+def normalised(root):
+    """The formula of a math element (an ElementTree element) as a Node."""
+    result = bottom_up(root, shown_children, finished)
+    return result if result is not None else Node('math')
+
+
+def shown_children(element):
+    """The children of an element that are shown."""
+    tag = local_name(element.tag)
+    children = list(element)
+    if tag in SILENT or tag in TOKENS:
+        return []
+    if tag == 'semantics':
+        return presentation(children)
+    if tag == 'maction':
+        try:
+            selection = int(element.get('selection', '1'))
+        except ValueError:
+            selection = 1
+        return children[selection - 1:selection] if 0 < selection <= len(children) else []
+    return children
+
+
+def presentation(children):
+    """The presentation among the children of semantics: the first child,
+    unless that is content MathML and an annotation holds the presentation."""
+    first = children[:1]
+    if first and local_name(first[0].tag) in CONTENT:
+        for child in children[1:]:
+            if (local_name(child.tag) == 'annotation-xml'
+                    and child.get('encoding') in MATHML_PRESENTATION):
+                return list(child)
+    if first and local_name(first[0].tag) not in ('annotation', 'annotation-xml'):
+        return first
+    return []
+
+
+def token_text(element):
+    text = u''.join(element.itertext()) if len(element) else (element.text or u'')
+    if local_name(element.tag) == 'mglyph':
+        text = element.get('alt', u'')
+    text = as_text(text).strip()
+    if local_name(element.tag) == 'mtext':
+        return u' '.join(text.split())
+    return u''.join(SAME_CHARACTER.get(c, c) for c in text)
+
+
+def finished(element, children):
+    """The normalised node of an element, given its normalised children; None
+    for what says nothing."""
+    tag = local_name(element.tag)
+    attrib = dict((local_name(key), value) for key, value in element.attrib.items())
+    if tag in SILENT:
+        return None
+    if tag == 'mspace':
+        return Node(tag, attrib=attrib)
+    if tag in TOKENS:
+        return token(tag, token_text(element), attrib)
+    if tag == 'mfenced':
+        children = fenced(attrib, [c for c in children if c is not None])
+    if tag in PLACED:
+        return placed(tag, attrib, [c if c is not None else Node('mrow') for c in children])
+    items = row_items([c for c in children if c is not None])
+    if tag == 'mstyle' and 'mathvariant' in attrib:
+        for item in items:
+            if item.tag in TOKENS:
+                item.attrib.setdefault('mathvariant', attrib['mathvariant'])
+    if tag in ROW_HOLDERS:
+        content = items if tag == 'math' or len(items) < 2 else [Node('mrow', items)]
+        return Node(tag, content, attrib=attrib)
+    return items[0] if len(items) == 1 else Node('mrow', items)
+
+
+def token(tag, text, attrib):
+    if tag == 'mo' and text and all(c in PRIMES for c in text):
+        marks = [Node('mo', text=u'\u2032') for c in text for _ in range(PRIMES[c])]
+        return row(marks)
+    if tag == 'mo':
+        # The form of an operator is told by its place in the row.
+        attrib.pop('form', None)
+    tag, text, attrib = plain_letters(tag, text, attrib)
+    return Node('mi' if tag == 'mglyph' else tag, text=text, attrib=attrib)
+
+
+def plain_letters(tag, text, attrib):
+    """A styled letter of Unicode (bold u, double-struck R) as its letter
+    with its style."""
+    if tag not in ('mi', 'mn'):
+        return tag, text, attrib
+    styled = styled_letter(text)
+    if styled is None and len(text) == 1:
+        # Of the letterlike symbols, the double-struck and script letters
+        # (the black-letter R and I are the real and imaginary part).
+        match = re.match(r'(DOUBLE-STRUCK|SCRIPT) (CAPITAL|SMALL) (\w)$',
+                         unicodedata.name(text, u''))
+        if match:
+            style, kind, letter = match.groups()
+            styled = style.lower(), letter if kind == 'CAPITAL' else letter.lower()
+    if styled is None:
+        return tag, text, attrib
+    style, letter = styled
+    if style != 'italic':
+        attrib = dict(attrib, mathvariant=style)
+    return tag, letter, attrib
+
+
+def fenced(attrib, children):
+    """The content of mfenced as brackets and separators around it."""
+    separators = u''.join(attrib.get('separators', u',').split())
+    items = [Node('mo', text=attrib.get('open', u'('))]
+    for index, child in enumerate(children):
+        if index and separators:
+            items.append(Node('mo', text=separators[min(index - 1, len(separators) - 1)]))
+        items.append(child)
+    items.append(Node('mo', text=attrib.get('close', u')')))
+    return [Node('mo', text=SAME_CHARACTER.get(item.text, item.text)) if item.tag == 'mo'
+            else item for item in items]
+
+
+def placed(tag, attrib, children):
+    """Elements whose children have places, with scripts on operators and on
+    operands told apart."""
+    base_is_operator = bool(children) and children[0].tag == 'mo'
+    if tag == 'msubsup' and len(children) == 3 and not base_is_operator:
+        return Node('msup', [Node('msub', children[:2]), children[2]], attrib=attrib)
+    if tag == 'munderover' and len(children) == 3:
+        if base_is_operator:
+            return Node('msubsup', children, attrib=attrib)
+        return Node('mover', [Node('munder', children[:2]), children[2]], attrib=attrib)
+    if tag in ('munder', 'mover') and len(children) == 2 and base_is_operator:
+        accent = attrib.get('accent', children[1].attrib.get('accent', u'false'))
+        if accent != u'true':
+            return Node('msub' if tag == 'munder' else 'msup', children, attrib=attrib)
+    if tag == 'mlabeledtr' and children:
+        return Node('mtr', children[1:], attrib=attrib)
+    if tag == 'mtable':
+        children = [r for r in children if r.tag != 'mtr' or any(c.children for c in r.children)]
+    return Node(tag, children, attrib=attrib)
+
+
+def row_items(children):
+    """The nodes of a row: containers dissolved, silent nodes left out,
+    numbers and primes joined, brackets grouped."""
+    items = []
+    for child in children:
+        if child.tag == 'mrow' and not child.group:
+            items.extend(child.children)
+        elif child.tag == 'mspace':
+            if not ZERO.match(child.attrib.get('width', u'0')):
+                items.append(Node('mo', text=APPLY))
+        elif child.tag == 'mo' and child.text in INVISIBLE:
+            continue
+        elif child.tag == 'mtext' and not child.text:
+            continue
+        else:
+            items.append(child)
+    items = grouped(with_scripts(items))
+    # One mark of application at most, none at either end, and none before
+    # brackets, which show the argument themselves.
+    items = [item for index, item in enumerate(items)
+             if not is_apply(item) or 0 < index < len(items) - 1
+             and not is_apply(items[index + 1]) and not items[index + 1].group]
+    return signed(piecewise(items))
+
+
+def signed(items):
+    """The minus signs of a row told apart: one that starts the row or
+    follows an operator is a sign (form="prefix"), any other is the
+    operator."""
+    for index, item in enumerate(items):
+        if item.tag == 'mo' and item.text == u'-':
+            if index == 0 or not is_operand(items[index - 1]):
+                item.attrib['form'] = u'prefix'
+    return items
+
+
+def is_apply(node):
+    return node.tag == 'mo' and node.text == APPLY
+
+
+def is_operand(node):
+    if node.tag == 'mo':
+        return node.text in CLOSING or node.text in POSTFIX
+    return True
+
+
+def with_scripts(items):
+    """Decimal numbers as one mn, and primes as the superscript of what they
+    follow."""
+    result = []
+    for item in items:
+        if (item.tag == 'mn' and len(result) >= 2 and result[-1].tag == 'mo'
+                and result[-1].text == u'.' and result[-2].tag == 'mn'
+                and re.match(u'^[0-9]+$', result[-2].text) and re.match(u'^[0-9]+$', item.text)):
+            result[-2:] = [Node('mn', text=u'%s.%s' % (result[-2].text, item.text),
+                                attrib=result[-2].attrib)]
+        elif is_prime(item) and result and is_operand(result[-1]) and not is_prime(result[-1]):
+            primes = [item]
+            base = result.pop()
+            if base.tag == 'msup' and all(is_prime(c) for c in primes_of(base.children[1])):
+                primes = primes_of(base.children[1]) + primes
+                base = base.children[0]
+            result.append(Node('msup', [base, row(primes)]))
+        else:
+            result.append(item)
+    return result
+
+
+def is_prime(node):
+    return node.tag == 'mo' and node.text == u'\u2032'
+
+
+def primes_of(node):
+    return node.children if node.tag == 'mrow' else [node]
+
+
+def fence(node):
+    """The bracket character of a node (of the base of a script), or None."""
+    if node.tag in SCRIPTS and node.children:
+        node = node.children[0]
+    return node.text if node.tag == 'mo' else None
+
+
+def grouped(items):
+    """Each bracket pair with what lies between made one mrow: opening,
+    content (one node), closing. A script on the closing bracket goes on the
+    group, as the converter does for \\left...\\right."""
+    result, opened = [], []  # opened: (index in result, closing character)
+    for item in items:
+        symbol = fence(item)
+        scripted = item.tag in SCRIPTS
+        level = innermost_bracket(opened)
+        if symbol in BARS:
+            bar_open = any(closing == symbol for _, closing in opened[level:])
+            closes = bar_open and result and is_operand(result[-1])
+        else:
+            closes = symbol in CLOSING
+        match = matching(opened, symbol) if closes else None
+        if match is not None:
+            start = opened[match][0]
+            del opened[match:]
+            inner = result[start + 1:]
+            opening = result[start]
+            closing = item.children[0] if scripted else item
+            content = [bracket_content(opening.text, inner)] if inner else []
+            pair = Node('mrow', [opening] + content + [closing], group=True)
+            if scripted:
+                pair = Node(item.tag, [pair] + item.children[1:], attrib=item.attrib)
+            result[start:] = [pair]
+            continue
+        if not scripted and (symbol in OPENING or symbol in BARS):
+            opened.append((len(result), OPENING.get(symbol, symbol)))
+        result.append(item)
+    return result
+
+
+def innermost_bracket(opened):
+    """Where the openings above the innermost opening bracket (no bar) start."""
+    for index in range(len(opened) - 1, -1, -1):
+        if opened[index][1] not in BARS:
+            return index + 1
+    return 0
+
+
+def matching(opened, symbol):
+    """The index in `opened` of the opening that `symbol` closes, or None."""
+    for index in range(len(opened) - 1, -1, -1):
+        if opened[index][1] == symbol:
+            return index
+    return None
+
+
+def bracket_content(opening, inner):
+    """What a bracket pair holds, as one node; braces with a bar or colon of
+    their own hold set-builder notation: the two sides and the bar."""
+    if opening == u'{':
+        for index, item in enumerate(inner):
+            if item.tag == 'mo' and item.text in SET_BUILDER_BARS and 0 < index < len(inner) - 1:
+                return Node('mrow', [row(signed(inner[:index])), item,
+                                     row(signed(inner[index + 1:]))])
+    return row(signed(inner))
+
+
+def piecewise(items):
+    """An opening brace with no closing one, followed by a table: the cases of
+    a piecewise definition."""
+    result = []
+    for item in items:
+        if (item.tag == 'mtable' and result and result[-1].tag == 'mo'
+                and result[-1].text == u'{'):
+            result[-1] = cases(item)
+        else:
+            result.append(item)
+    return result
+
+
+def cases(table):
+    rows = []
+    for line in table.children:
+        cells = [cell_content(cell) for cell in line.children if cell.tag == 'mtd']
+        cells = [c for c in cells if c]
+        if not cells:
+            continue
+        parts = [row(cells[0])]
+        if len(cells) > 1:
+            parts.append(condition([node for cell in cells[1:] for node in cell]))
+        rows.append(Node('case', parts))
+    return Node('cases', rows)
+
+
+def cell_content(cell):
+    """The nodes of a table cell, without a comma or full stop at the end."""
+    nodes = list(cell.children)
+    if len(nodes) == 1 and nodes[0].tag == 'mrow' and not nodes[0].group:
+        nodes = list(nodes[0].children)
+    while nodes and nodes[-1].tag == 'mo' and nodes[-1].text in (u',', u'.', u';'):
+        nodes.pop()
+    return nodes
+
+
+def condition(nodes):
+    """The condition of a case: its leading words, if any, then the rest."""
+    if nodes[0].tag == 'mtext':
+        rest = nodes[1:]
+        return Node('condition', [nodes[0]] + ([row(rest)] if rest else []))
+    return Node('condition', [row(nodes)])

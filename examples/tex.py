@@ -1,0 +1,74 @@
+# -*- coding: utf-8 -*-
+"""TeX formulas turned into MathML by blahtexml, the converter.
+
+blahtexml takes at most about 4,700 TeX tokens in one formula; a longer one
+it refuses with "The input is too long". A few commands that formulas often
+use and blahtexml lacks are given to it as the ones it knows, and the
+superscript and subscript characters of Unicode (x²) as scripts.
+"""
+
+import re
+import subprocess
+import xml.etree.ElementTree as ElementTree
+
+from errors import InputError, failure
+
+# Commands blahtexml does not know, and the ones it knows that mean the same
+# for speech: the text style of a fraction, a column layout of an array.
+_BRACED = r'\{(?:[^{}]|\{[^{}]*\})*\}'
+EQUIVALENTS = [
+    (r'\\[dtc]frac(?![A-Za-z])', r'\\frac'),
+    (r'\\[dt]binom(?![A-Za-z])', r'\\binom'),
+    (r'\\begin\s*\{array\}\s*' + _BRACED, r'\\begin{matrix}'),
+    (r'\\end\s*\{array\}', r'\\end{matrix}'),
+    (r'\\middle\s*(?:\\vert(?![A-Za-z])|\||\\mid(?![A-Za-z]))', r'\\mid '),
+    (r'\\operatorname\*', r'\\operatorname'),
+]
+
+
+# Superscript and subscript characters, which blahtexml refuses outside text.
+SUPERSCRIPTS = dict(zip(u'\u2070\u00b9\u00b2\u00b3\u2074\u2075\u2076\u2077\u2078\u2079'
+                        u'\u207a\u207b\u207f\u2071', u'0123456789+-ni'))
+SUBSCRIPTS = dict(zip(u'\u2080\u2081\u2082\u2083\u2084\u2085\u2086\u2087\u2088\u2089'
+                      u'\u208a\u208b', u'0123456789+-'))
+
+
+def known_commands(formula):
+    for pattern, replacement in EQUIVALENTS:
+        formula = re.sub(pattern, replacement, formula)
+    for table, mark in ((SUPERSCRIPTS, u'^'), (SUBSCRIPTS, u'_')):
+        def script(match):
+            return u'%s{%s}' % (mark, u''.join(table[c] for c in match.group()))
+        formula = re.sub(u'[%s]+' % u''.join(table), script, formula)
+    return formula
+
+
+def to_mathml(formula):
+    """The math element (an ElementTree element) that blahtexml makes of a
+    TeX formula (unicode)."""
+    source = known_commands(formula).encode('utf-8')
+    try:
+        child = subprocess.Popen(['blahtexml', '--mathml'], stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    except OSError as error:
+        raise InputError('cannot run blahtexml: %s' % error.strerror)
+    out, err = child.communicate(source)
+    try:
+        result = ElementTree.fromstring(out)
+    except ElementTree.ParseError:
+        result = ElementTree.Element('blahtex')
+    # <blahtex><mathml><markup>...</markup></mathml></blahtex>, or in place of
+    # <mathml> an <error> with a <message>; the status is 0 either way.
+    message = result.find('error/message')
+    if message is not None:
+        hint = ''
+        if result.findtext('error/id') == 'TooManyTokens':
+            hint = (' (blahtexml takes at most about 4,700 TeX tokens; give longer formulas as '
+                    'MathML)')
+        raise InputError('blahtexml refuses the TeX formula: %s%s' % (message.text, hint))
+    markup = result.find('mathml/markup')
+    if child.returncode != 0 or markup is None:
+        raise failure('blahtexml', child.returncode, err)
+    math = ElementTree.Element('math')
+    math.extend(list(markup))
+    return math
