@@ -219,6 +219,8 @@ ACCENTS = [  # characters, simple output, general output, categories of the simp
     ([u'→', u'\u20d7', u'⟶'], u'vector $1', u'vector $1, end vector', ['symbol', 'vector']),
 ]
 UNDER_ACCENTS = [([u'¯', u'_', u'\u0332'], u'$1 under bar', u'under bar $1, end under bar')]
+BRACES = [('munder', [u'︸', u'⏟'], u'under brace $1, end under brace'),
+          ('mover', [u'︷', u'⏞'], u'over brace $1, end over brace')]
 
 OPERATORS = [
     (u'+', u'plus'), (u'±', u'plus or minus'), (u'∓', u'minus or plus'), (u'×', u'times'),
@@ -383,6 +385,13 @@ def raw_scripts():
             element('msup', cat('function letter'), group(u'(', var('order'), u')')))
     pattern(u'inverse function', u'inverse $1', ['function'],
             element('msup', function, row(minus_sign(), mn(u'1'))))
+    letter = cat('function letter')
+    pattern(u'inverse function', u'$1 inverse', ['function letter'],
+            element('msup', letter, row(minus_sign(), mn(u'1'))))
+    pattern(u'function letter squared', u'$1 squared', ['function letter'],
+            element('msup', letter, mn(u'2')))
+    pattern(u'function letter power', u'$1 to the $2-th power', ['function letter'],
+            element('msup', letter, mn(ANY)))
     pattern(u'function squared', u'$1 squared', ['function'], element('msup', function, mn(u'2')))
     pattern(u'function cubed', u'$1 cubed', ['function'], element('msup', function, mn(u'3')))
     for script in (mn(ANY), mi(ANY)):
@@ -469,6 +478,9 @@ def accents():
         for character in characters:
             pattern(u'under accent', simple, ['symbol'], element('munder', SYMBOL, mo(character)))
             pattern(u'under accent', general, [], element('munder', V, mo(character)))
+    for tag, characters, said in BRACES:
+        for character in characters:
+            pattern(u'brace', said, [], element(tag, V, mo(character)))
 
 
 # ---------------------------------------------------------------------------
