@@ -217,7 +217,10 @@ def main(argv):
     except MemoryError:
         return failed(u'the formula needs more memory than there is')
     except KeyboardInterrupt:
-        return failed(u'interrupted')
+        failed(u'interrupted')
+        return 130
+    except Exception as error:  # a fault of the example itself: still one line
+        return failed(u'%s: %s' % (type(error).__name__, as_text(error)))
     return 0
 
 

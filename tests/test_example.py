@@ -629,7 +629,7 @@ class ErrorTest(Refusals, unittest.TestCase):
         expression = lambda r: r['expressions'][0]['expression']  # noqa: E731
         cases = [
             ('{"not": "closed"', u'is not JSON'),
-            ('[' * 100000 + ']' * 100000, u'is not JSON'),
+            ('[' * 100000 + ']' * 100000, u'nests too deep to be read'),
             ('\xff\xfe', u'is not JSON'),
             ('{"records": []}', u'is not a list of pattern records'),
             (json.dumps([record, 'text']), u'record 2 is not an object'),
