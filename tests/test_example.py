@@ -457,6 +457,18 @@ class DatabaseTest(unittest.TestCase):
         for pattern in database().patterns:
             self.assertNotIn(u'a', pattern.output.split(), pattern.value)
 
+    def test_no_pattern_feeds_itself(self):
+        # A pattern that gave a category it reads would match again on its own
+        # result, one walk of the tree a level of nesting.
+        for pattern in database().patterns:
+            read, pending = set(), list(pattern.getChildren())
+            while pending:
+                node = pending.pop()
+                if node.type == rewriting.CATEGORIES:
+                    read.update(node.categories)
+                pending.extend(node.getChildren())
+            self.assertEqual(read & set(pattern.categories or ()), set(), pattern.value)
+
     def test_every_record_is_used_in_order(self):
         # The database is applied in the order of its records: the simple
         # fraction before the fraction, the fraction's parts rewritten first.
@@ -554,6 +566,13 @@ class MathMLTest(unittest.TestCase):
         status, out, err = run(directory.file('deep.xml', rows))
         self.assertEqual((status, err), (0, u''))
         self.assertTrue(out.endswith(u'\nSpeech: x\n'))
+        # The printed tree gives deep levels by number, not by indentation.
+        status, out, err = run(directory.file('roots.xml', roots))
+        self.assertEqual((status, err), (0, u''))
+        deepest = [line for line in out.splitlines() if line.endswith(u'] text x')]
+        self.assertEqual(len(deepest), 1)
+        self.assertGreater(int(deepest[0].split(u'[')[1].split(u']')[0]), depth)
+        self.assertLess(max(len(line) for line in out.splitlines()[:-1]), 200)
 
     def test_filtered_passes_rewrite_as_the_whole_list(self):
         # Leaving out the patterns that name an element or text the tree
