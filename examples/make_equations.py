@@ -569,9 +569,19 @@ def piecewise():
                 element('cases', *[cat('case') for _ in range(count)]))
 
 
+def aligned():
+    pattern(u'line', u'$1', ['line'], element('line', var('equation')))
+    for count in range(1, MAX_CASES + 1):
+        said = u'%s: %s, end lines' % (plural(count, u'line'), u'; '.join(
+            u'line %d, $%d' % (i + 1, i + 1) for i in range(count)))
+        pattern(u'%d lines' % count, said, ['lines'],
+                element('lines', *[cat('line') for _ in range(count)]))
+
+
 def named():
     tables()
     piecewise()
+    aligned()
     for bar in (u'|', u'∣', u':'):
         pattern(u'set-builder notation', u'the set of all $1 in $2 such that $3, end set',
                 ['set'], group(u'{', row(row(var('element'), mo(u'∈'), var('set')), mo(bar),

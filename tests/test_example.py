@@ -98,7 +98,8 @@ FORMULAS = [
     (r'\arcsin x', u'arc sine of x'),
     (r'f^{-1}(f(x)) = x', u'f inverse of open paren f of x close paren equals x'),
     (r'\underbrace{1 + 2 + \cdots + n}_{n \text{ terms}}',
-     u'under brace 1 plus 2 plus dot dot dot plus n, end under brace with n terms below, end below'),
+     u'under brace 1 plus 2 plus dot dot dot plus n, end under brace with n terms below, '
+     u'end below'),
     (r'\gcd(a, b)', u'greatest common divisor of open paren a comma b close paren'),
     (r'\det A', u'determinant of capital A'),
     (r"f'(x) = 2x - 3", u'f prime of x equals 2 x minus 3'),
@@ -191,6 +192,10 @@ FORMULAS = [
      u'determinant of the 2 by 2 matrix, row 1: 1, 2; row 2: 3, 4, end matrix equals negative 2'),
     (r'\begin{pmatrix} x \\ y \end{pmatrix}', u'the column vector x, y, end vector'),
     (r'A^T', u'capital A transpose'),
+    (r'\begin{aligned} (a+b)^2 &= (a+b)(a+b) \\ &= a^2 + 2ab + b^2 \end{aligned}',
+     u'2 lines: line 1, open paren a plus b close paren squared equals open paren a plus b close '
+     u'paren open paren a plus b close paren; line 2, equals a squared plus 2 a b plus b squared, '
+     u'end lines'),
     (r'A^{-1}', u'capital A to the negative first power'),
     (r'f(x) = \begin{cases} x & x\ge 0\\ -x & x<0\end{cases}',
      u'f of x equals 2 cases: case 1, x if x is greater than or equal to 0; case 2, negative x '
@@ -284,6 +289,10 @@ SAME_FORMULA = [
     (r'\lvert x \rvert', r'|x|'),
     (r'\tfrac{a}{b}', r'\frac{a}{b}'),
     (r'\dbinom{n}{k}', r'{n \choose k}'),
+    (r'\begin{align} a &= b \\ c &= d \end{align}',
+     r'\begin{aligned} a &= b \\ c &= d \end{aligned}'),
+    (r'a \lt b \tag{1}', r'a < b'),
+    (r'\boxed{x = 2}', r'x = 2'),
     (r'\left\{ x \middle| x > 0 \right\}', r'\{x \mid x > 0\}'),
     (r'f(x) = \left\{ \begin{array}{ll} x & x \ge 0 \\ 0 & x < 0 \end{array} \right.',
      r'f(x) = \begin{cases} x & x \ge 0 \\ 0 & x < 0 \end{cases}'),
