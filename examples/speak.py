@@ -5,17 +5,18 @@
     PYTHONPATH=build python2.7 examples/speak.py expression.xml --wav speech.wav
 
 The formula is MathML (a text, or a file named by the argument or --file) or
-TeX (--tex, which may start with "-"), which blahtexml turns into MathML.
-mathml.py reads and normalises the MathML, rewriting.py converts the database
-(equations.json, written by make_equations.py) with velmora.database and
-rewrites the formula's expression tree with velmora.parser, saying.py makes
-the speech. The rewritten tree is printed, then the speech; --wav also has
+TeX (--tex, which may start with "-"), which blahtexml turns into MathML
+(tex.py). mathml.py reads and normalises the MathML, rewriting.py converts the
+database (equations.json, written by make_equations.py) with velmora.database
+and rewrites the formula's expression tree with velmora.parser, saying.py
+makes the speech. The rewritten tree is printed, then the speech; --wav also has
 espeak-ng say it into a WAV file. A document with several math elements has
 each spoken in turn.
 
 Whatever it cannot use (a file, an argument that is not text, an empty
 formula, a database that is no list of pattern records, a WAV file that
-espeak-ng could not write) it reports in one line on stderr, with status 2.
+espeak-ng could not write or wrote empty) it reports in one line on stderr,
+with status 2.
 """
 
 import argparse
