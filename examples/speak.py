@@ -54,10 +54,16 @@ class Formula(object):
 
 
 def speak(elements, database):
-    """The formulas of math elements (ElementTree elements), rewritten."""
+    """The formulas of math elements (ElementTree elements), rewritten. Each
+    element, and its normalised form, is let go once the next form is made,
+    so that only one form of a formula is held at a time."""
     formulas = []
-    for element in elements:
-        tree = rewriting.expression_tree(mathml.normalised(element), database.naming)
+    for index in range(len(elements)):
+        element, elements[index] = elements[index], None
+        formula = mathml.normalised(element)
+        del element
+        tree = rewriting.expression_tree(formula, database.naming)
+        del formula
         tree = rewriting.rewrite(tree, database.patterns, database.requirements)
         said = saying.speech(tree)
         if not said:
