@@ -2,8 +2,9 @@
 """MathML as documents hold it, made into the shape that the equation
 database's patterns expect.
 
-Reading: named entities of HTML and MathML (entities.json) become the
-characters they stand for; namespace prefixes are dropped; the formulas of a
+Reading: named entities of HTML and MathML become the characters they stand
+for (entities.json holds the 2,120 names of the W3C entity sets that HTML and
+MathML share, without the five that XML predefines); namespace prefixes are dropped; the formulas of a
 document are its math elements (the root, or every outermost math element
 inside it).
 
