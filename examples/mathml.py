@@ -389,7 +389,8 @@ def with_scripts(items):
         elif is_prime(item) and result and is_operand(result[-1]) and not is_prime(result[-1]):
             primes = [item]
             base = result.pop()
-            if base.tag == 'msup' and all(is_prime(c) for c in primes_of(base.children[1])):
+            if (base.tag == 'msup' and len(base.children) == 2
+                    and all(is_prime(c) for c in primes_of(base.children[1]))):
                 primes = primes_of(base.children[1]) + primes
                 base = base.children[0]
             result.append(Node('msup', [base, row(primes)]))
