@@ -11,6 +11,7 @@ import distutils.spawn
 import io
 import json
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -582,6 +583,36 @@ class MathMLTest(unittest.TestCase):
         self.assertEqual(len(deepest), 1)
         self.assertGreater(int(deepest[0].split(u'[')[1].split(u']')[0]), depth)
         self.assertLess(max(len(line) for line in out.splitlines()[:-1]), 200)
+
+    def test_random_documents_speak_or_are_refused(self):
+        # Elements in any arrangement, with any of these attributes and texts:
+        # speech, or one error the example reports, nothing else.
+        tags = ('mrow mi mn mo mtext mfrac msup msub msubsup msqrt mroot munder mover '
+                'munderover mtable mtr mtd mstyle mfenced semantics annotation mphantom '
+                'mspace menclose mmultiscripts none mprescripts maction foo').split()
+        texts = [u'x', u'2', u'3.5', u'-', u'+', u'(', u')', u'[', u'{', u'}', u'|', u'\u2016',
+                 u'=', u',', u':', u'sin', u'lim', u'\u2211', u'd', u'\u2202', u'f', u"'",
+                 u'\u2032', u'!', u'\u2061', u'', u'T', u'^', u'\u2192', u'.', u'if']
+        attributes = [u'', u' linethickness="0"', u' mathvariant="bold"', u' open="{" close=""',
+                      u' width="1em"', u' form="prefix"', u' accent="true"']
+        chance = random.Random(2)
+
+        def element(depth):
+            tag = chance.choice(tags)
+            if tag in ('mi', 'mn', 'mo', 'mtext') or depth > 5:
+                tag = chance.choice(['mi', 'mn', 'mo', 'mtext'])
+                return u'<%s>%s</%s>' % (tag, chance.choice(texts), tag)
+            content = u''.join(element(depth + 1) for _ in range(chance.randint(0, 4)))
+            return u'<%s%s>%s</%s>' % (tag, chance.choice(attributes), content, tag)
+        for _ in range(400):
+            text = u'<math>%s</math>' % u''.join(element(0) for _ in range(chance.randint(1, 3)))
+            try:
+                formulas = speak.speak(mathml.parse(text), database())
+            except speak.InputError:
+                continue
+            for formula in formulas:
+                self.assertNotIn(u'$', formula.said, text)
+                saying.synthesizer_text([formula.said])
 
     def test_filtered_passes_rewrite_as_the_whole_list(self):
         # Leaving out the patterns that name an element or text the tree
