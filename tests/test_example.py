@@ -762,6 +762,12 @@ class TeXTest(unittest.TestCase):
         self.assertIn(u'\n  variable fraction  [fraction] "the fraction with numerator $1 and '
                       u'denominator $2, end fraction"\n', out)
         self.assertTrue(out.endswith(u'\nSpeech: %s\n' % QUADRATIC_SPEECH), out)
+        # What the README shows the example print.
+        with io.open(os.path.join(ROOT, 'README.md'), encoding='utf-8') as readme:
+            text = readme.read()
+        shown = text[text.index(u'    Rewritten tree:\n'):text.index(u'\n    Speech: ')]
+        self.assertEqual([line[4:] for line in shown.splitlines()],
+                         out[:out.index(u'\nSpeech: ')].splitlines())
 
     def test_formula_that_starts_with_a_minus_sign(self):
         for args in (['--tex', '-x^2'], ['--tex=-x^2'], ['--tex', '-1', '--database',
