@@ -2,17 +2,20 @@
 
     /usr/bin/python2.7 bench/example_scale.py                 # after the build in build/
     /usr/bin/python2.7 bench/example_scale.py --rounds 7 --terms 1000,4000,16000,64000
+    /usr/bin/python2.7 bench/example_scale.py --callgrind     # instructions a term (a few minutes)
 
 Each sum alternates numbers and letters (0 + x + 2 + x + ...) and goes to
 examples/speak.py as a MathML file: blahtexml takes at most about 4,700 TeX
 tokens, some 2,300 terms of such a sum, so the TeX route is measured for the
 1,000-term sum only (--no-tex leaves it out). Every run is a process of its
 own: the time from start to end and the peak resident set (ru_maxrss), the
-median of the rounds. A one-term formula, run the same way, is the baseline:
-what a run takes beyond it, divided by the terms, is the cost per term. Time
-and memory grow linearly with the formula when the cost per term stays the
-same from size to size. The stages of one run (parse, normalise, tree,
-rewrite, speech, the printed tree) are timed in this process.
+least of the rounds (wall-clock time on a shared machine moves by tens of
+percent; --callgrind counts instructions instead, the repeatable figure). A
+one-term formula, run the same way, is the baseline: what a run takes beyond
+it, divided by the terms, is the cost per term. Time and memory grow linearly
+with the formula when the cost per term stays the same from size to size.
+The stages of one run (parse, normalise, tree, rewrite, speech, the printed
+tree) are timed in this process.
 """
 
 import argparse
@@ -56,7 +59,7 @@ def child(argv):
 
 
 def measured(arguments, rounds, environment):
-    """The median time and memory of separate runs of the example."""
+    """The least time and memory of separate runs of the example."""
     results = []
     for _ in range(rounds):
         out = subprocess.check_output([sys.executable, __file__, '--child'] + arguments,
@@ -65,11 +68,21 @@ def measured(arguments, rounds, environment):
         if result['status'] != 0:
             raise SystemExit('speak.py %s failed' % ' '.join(arguments))
         results.append(result)
+    return min(r['time'] for r in results), min(r['memory'] for r in results)
 
-    def median(key):
-        values = sorted(r[key] for r in results)
-        return values[len(values) // 2]
-    return median('time'), median('memory')
+
+def instructions(arguments, environment, directory):
+    """The instructions (callgrind Ir) of one run of the example."""
+    out = os.path.join(directory, 'callgrind.out')
+    with open(os.devnull, 'w') as sink:
+        subprocess.check_call(['valgrind', '--tool=callgrind', '--callgrind-out-file=' + out,
+                               sys.executable, __file__, '--child'] + arguments,
+                              env=environment, stdout=sink, stderr=sink)
+    with open(out) as source:
+        for line in source:
+            if line.startswith(('summary:', 'totals:')):
+                return int(line.split()[1])
+    raise SystemExit('no instruction count in %s' % out)
 
 
 def stages(text):
@@ -110,6 +123,8 @@ def main(argv):
     options.add_argument('--rounds', type=int, default=5)
     options.add_argument('--terms', default='1000,4000,16000')
     options.add_argument('--no-tex', action='store_true')
+    options.add_argument('--callgrind', action='store_true',
+                         help='count instructions under callgrind instead of timing')
     options = options.parse_args(argv)
     sizes = [int(size) for size in options.terms.split(',')]
     build = os.path.abspath(os.path.join(ROOT, options.build_dir))
@@ -122,6 +137,15 @@ def main(argv):
             with open(path, 'wb') as out:
                 out.write(flat_sum(terms).encode('utf-8'))
             return path
+        if options.callgrind:
+            base = instructions([formula_file(1)], environment, directory)
+            print('baseline (one term): %.1fM instructions' % (base / 1e6))
+            print('%-14s %8s %14s %16s' % ('formula', 'terms', 'instructions', 'instructions/term'))
+            for size in sizes:
+                count = instructions([formula_file(size)], environment, directory)
+                print('%-14s %8d %13.1fM %16.0f' % ('MathML', size, count / 1e6,
+                                                     (count - base) / float(size)))
+            return 0
         base_time, base_memory = measured([formula_file(1)], options.rounds, environment)
         print('baseline (one term): %.3f s, %.1f MB' % (base_time, base_memory / 1e6))
         print('%-14s %8s %10s %12s %10s %12s' % ('formula', 'terms', 'time s', 'time/term',

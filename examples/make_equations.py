@@ -120,6 +120,17 @@ def group(opening, inner, closing):
 
 
 SYMBOL = cat('symbol')
+# A named function, or one with its power, inverse or base ("function form");
+# either, or a letter that names a function, applied to an argument. The
+# patterns that make a form take the plain function only, so that a form
+# never feeds the pattern that made it: each construct is rewritten in one
+# walk of the tree, however deep it nests.
+FUNCTION = cat('function', 'function form')
+APPLIED = cat('function', 'function form', 'function letter', 'function letter form')
+FUNCTION_LETTER = cat('function letter', 'function letter form')
+# What takes an accent: an identifier or a number as written, not an accented
+# one (x hat hat is "hat over x hat, end hat").
+ACCENTED = cat('identifier', 'number')
 V = var('part')
 
 RECORDS = []
@@ -219,6 +230,8 @@ ACCENTS = [  # characters, simple output, general output, categories of the simp
     ([u'→', u'\u20d7', u'⟶'], u'vector $1', u'vector $1, end vector', ['symbol', 'vector']),
 ]
 UNDER_ACCENTS = [([u'¯', u'_', u'\u0332'], u'$1 under bar', u'under bar $1, end under bar')]
+BRACES = [('munder', [u'︸', u'⏟'], u'under brace $1, end under brace'),
+          ('mover', [u'︷', u'⏞'], u'over brace $1, end over brace')]
 
 OPERATORS = [
     (u'+', u'plus'), (u'±', u'plus or minus'), (u'∓', u'minus or plus'), (u'×', u'times'),
@@ -331,7 +344,7 @@ def names():
     pattern(u'log', u'log', ['function', 'logarithm'], mi(u'log'))
     pattern(u'log', u'log', ['function', 'logarithm'], mo(u'log'))
     for letter, said in FUNCTION_LETTERS:
-        pattern(said, said, ['function letter', 'symbol', 'letter'], mi(letter))
+        pattern(said, said, ['function letter', 'symbol', 'letter', 'identifier'], mi(letter))
 
 
 # ---------------------------------------------------------------------------
@@ -340,28 +353,28 @@ def names():
 
 def raw_scripts():
     operator = element('mo', cat('big operator'))
-    pattern(u'big operator from to', u'the $1 from $2 to $3 of', ['big operator'],
+    pattern(u'big operator from to', u'the $1 from $2 to $3 of', [],
             element('msubsup', operator, var('lower'), var('upper')))
     for ranged in (operator, cat('extremum')):
-        pattern(u'big operator over', u'the $1 over $2 in $3 of', ['big operator'],
+        pattern(u'big operator over', u'the $1 over $2 in $3 of', [],
                 element('msub', ranged, row(var('element'), mo(u'∈'), var('set'))))
-        pattern(u'big operator over', u'the $1 over $2 of', ['big operator'],
+        pattern(u'big operator over', u'the $1 over $2 of', [],
                 element('msub', ranged, var('range')))
-    pattern(u'big operator to', u'the $1 to $2 of', ['big operator'],
+    pattern(u'big operator to', u'the $1 to $2 of', [],
             element('msup', operator, var('upper')))
-    pattern(u'big operator', u'the $1 of', ['big operator'], operator)
+    pattern(u'big operator', u'the $1 of', [], operator)
 
     limit = element('mo', cat('limit'))
     for side, marks in ((u'right', [mo(u'+')]), (u'left', [mo(u'-'), minus_sign()])):
         for mark in marks:
             pattern(u'one-sided limit', u'the $1 as $2 approaches $3 from the %s of' % side,
-                    ['limit'],
+                    [],
                     element('msub', limit, row(var('variable'), mo(u'→'),
                                                element('msup', var('point'), mark))))
-    pattern(u'limit as', u'the $1 as $2 approaches $3 of', ['limit'],
+    pattern(u'limit as', u'the $1 as $2 approaches $3 of', [],
             element('msub', limit, row(var('variable'), mo(u'→'), var('point'))))
-    pattern(u'limit over', u'the $1 over $2 of', ['limit'], element('msub', limit, var('range')))
-    pattern(u'limit', u'the $1 of', ['limit'], limit)
+    pattern(u'limit over', u'the $1 over $2 of', [], element('msub', limit, var('range')))
+    pattern(u'limit', u'the $1 of', [], limit)
 
     for sign in (u'∘', u'°'):
         pattern(u'degrees', u'$1 degrees', ['symbol'], element('msup', V, mo(sign)))
@@ -369,7 +382,7 @@ def raw_scripts():
               (u'triple prime', [mo(u'′'), mo(u'′'), mo(u'′')])]
     for name, marks in primes:
         script = marks[0] if len(marks) == 1 else row(*marks)
-        pattern(u'function ' + name, u'$1 ' + name, ['function letter', 'symbol'],
+        pattern(u'function ' + name, u'$1 ' + name, ['function letter form', 'symbol'],
                 element('msup', cat('function letter'), script))
         pattern(name, u'$1 ' + name, ['symbol'], element('msup', V, script))
     for script, said in ((mi(u'T'), u'transpose'), (mo(u'⊤'), u'transpose'),
@@ -379,25 +392,33 @@ def raw_scripts():
         pattern(said, u'$1 ' + said, ['symbol'], element('msup', V, script))
 
     function = cat('function')
-    pattern(u'derivative of order', u'the $2-th derivative of $1', ['function letter'],
+    pattern(u'derivative of order', u'the $2-th derivative of $1', ['function letter form'],
             element('msup', cat('function letter'), group(u'(', var('order'), u')')))
-    pattern(u'inverse function', u'inverse $1', ['function'],
+    pattern(u'inverse function', u'inverse $1', ['function form'],
             element('msup', function, row(minus_sign(), mn(u'1'))))
-    pattern(u'function squared', u'$1 squared', ['function'], element('msup', function, mn(u'2')))
-    pattern(u'function cubed', u'$1 cubed', ['function'], element('msup', function, mn(u'3')))
+    letter = cat('function letter')
+    pattern(u'inverse function', u'$1 inverse', ['function letter form'],
+            element('msup', letter, row(minus_sign(), mn(u'1'))))
+    pattern(u'function letter squared', u'$1 squared', ['function letter form'],
+            element('msup', letter, mn(u'2')))
+    pattern(u'function letter power', u'$1 to the $2-th power', ['function letter form'],
+            element('msup', letter, mn(ANY)))
+    pattern(u'function squared', u'$1 squared', ['function form'],
+            element('msup', function, mn(u'2')))
+    pattern(u'function cubed', u'$1 cubed', ['function form'], element('msup', function, mn(u'3')))
     for script in (mn(ANY), mi(ANY)):
-        pattern(u'function power', u'$1 to the $2-th power', ['function'],
+        pattern(u'function power', u'$1 to the $2-th power', ['function form'],
                 element('msup', function, script))
     for base in (mn(ANY), mi(ANY)):
-        pattern(u'logarithm base', u'$1 base $2', ['function'],
+        pattern(u'logarithm base', u'$1 base $2', ['function form'],
                 element('msub', cat('logarithm'), base))
-        pattern(u'function letter index', u'$1 sub $2', ['function letter', 'symbol'],
+        pattern(u'function letter index', u'$1 sub $2', ['function letter form', 'symbol'],
                 element('msub', cat('function letter'), base))
-    pattern(u'logarithm base', u'$1 base $2, end base', ['function'],
+    pattern(u'logarithm base', u'$1 base $2, end base', ['function form'],
             element('msub', cat('logarithm'), var('base')))
     # A function and a single symbol with no mark of application between.
     for argument in (mi(ANY), mn(ANY)):
-        pattern(u'function of', u'$1 of $2', [], cat('function'), argument)
+        pattern(u'function of', u'$1 of $2', [], FUNCTION, argument)
 
     pattern(u'square', u'$1 squared', ['power'], element('msup', V, mn(u'2')))
     pattern(u'cube', u'$1 cubed', ['power'], element('msup', V, mn(u'3')))
@@ -421,22 +442,22 @@ def raw_scripts():
 
 def symbols():
     for letter, character, said in NUMBER_SETS:
-        pattern(said, said, ['symbol', 'number set'],
+        pattern(said, said, ['symbol', 'number set', 'identifier'],
                 element('mi', text(letter), mathvariant=u'double-struck'))
-        pattern(said, said, ['symbol', 'number set'], mi(character))
+        pattern(said, said, ['symbol', 'number set', 'identifier'], mi(character))
     for style, said in STYLES:
-        pattern(u'%s letter' % style, u'%s $1' % said, ['symbol'],
+        pattern(u'%s letter' % style, u'%s $1' % said, ['symbol', 'identifier'],
                 element('mi', ANY, mathvariant=style))
     for style in VECTOR_STYLES:
         for tag in ('mi', 'mn'):
-            pattern(u'bold symbol', u'bold $1', ['symbol', 'vector'],
+            pattern(u'bold symbol', u'bold $1', ['symbol', 'vector', 'identifier'],
                     element(tag, ANY, mathvariant=style))
     for character, said in NAMED_IDENTIFIERS:
         for tag in ('mi', 'mo'):
-            pattern(said, said, ['symbol'], token(tag, character))
+            pattern(said, said, ['symbol', 'identifier'], token(tag, character))
     for tag in ('mi', 'mo'):
-        pattern(u'del', u'del', ['symbol', 'vector'], token(tag, u'∇'))
-    pattern(u'identifier', u'$1', ['symbol', 'letter'], mi(ANY))
+        pattern(u'del', u'del', ['symbol', 'vector', 'identifier'], token(tag, u'∇'))
+    pattern(u'identifier', u'$1', ['symbol', 'letter', 'identifier'], mi(ANY))
 
     # Roots whose index is a number, written as it is.
     for radicand in (SYMBOL, mn(ANY)):
@@ -463,12 +484,16 @@ def symbols():
 def accents():
     for characters, simple, general, categories in ACCENTS:
         for character in characters:
-            pattern(u'accent', simple, categories, element('mover', SYMBOL, mo(character)))
+            pattern(u'accent', simple, categories, element('mover', ACCENTED, mo(character)))
             pattern(u'accent', general, categories[1:], element('mover', V, mo(character)))
     for characters, simple, general in UNDER_ACCENTS:
         for character in characters:
-            pattern(u'under accent', simple, ['symbol'], element('munder', SYMBOL, mo(character)))
+            pattern(u'under accent', simple, ['symbol'],
+                    element('munder', ACCENTED, mo(character)))
             pattern(u'under accent', general, [], element('munder', V, mo(character)))
+    for tag, characters, said in BRACES:
+        for character in characters:
+            pattern(u'brace', said, [], element(tag, V, mo(character)))
 
 
 # ---------------------------------------------------------------------------
@@ -492,10 +517,9 @@ def simple():
             group(u'(', element('mfrac', SYMBOL, SYMBOL, linethickness=u'0'), u')'))
     for opening, closing, said, _ in ENCLOSURES:
         pattern(u'function of enclosure', u'$1 of ' + said.replace(u'$1', u'$2'), [],
-                cat('function'), group(opening, SYMBOL, closing))
+                FUNCTION, group(opening, SYMBOL, closing))
         pattern(u'enclosure', said, ['group'], group(opening, SYMBOL, closing))
-    applied = cat('function', 'function letter')
-    pattern(u'application', u'$1 of $2', [], applied, group(u'(', SYMBOL, u')'))
+    pattern(u'application', u'$1 of $2', [], APPLIED, group(u'(', SYMBOL, u')'))
 
 
 # ---------------------------------------------------------------------------
@@ -521,10 +545,10 @@ def tables():
             pattern(u'%d by %d matrix' % (rows, columns), said, ['matrix'],
                     element('mtable', *parts))
     matrix = cat('matrix')
-    pattern(u'function of matrix', u'$1 of $2', [], cat('function'), group(u'(', matrix, u')'))
-    pattern(u'function of matrix', u'$1 of $2', [], cat('function'), group(u'[', matrix, u']'))
-    pattern(u'matrix in parentheses', u'$1', ['matrix'], group(u'(', matrix, u')'))
-    pattern(u'matrix in brackets', u'$1', ['matrix'], group(u'[', matrix, u']'))
+    pattern(u'function of matrix', u'$1 of $2', [], FUNCTION, group(u'(', matrix, u')'))
+    pattern(u'function of matrix', u'$1 of $2', [], FUNCTION, group(u'[', matrix, u']'))
+    pattern(u'matrix in parentheses', u'$1', ['fenced matrix'], group(u'(', matrix, u')'))
+    pattern(u'matrix in brackets', u'$1', ['fenced matrix'], group(u'[', matrix, u']'))
     pattern(u'determinant', u'the determinant of $1', [], group(u'|', matrix, u'|'))
     for bar in (u'‖', u'∥'):
         pattern(u'matrix norm', u'the norm of $1', [], group(bar, matrix, bar))
@@ -545,9 +569,19 @@ def piecewise():
                 element('cases', *[cat('case') for _ in range(count)]))
 
 
+def aligned():
+    pattern(u'line', u'$1', ['line'], element('line', var('equation')))
+    for count in range(1, MAX_CASES + 1):
+        said = u'%s: %s, end lines' % (plural(count, u'line'), u'; '.join(
+            u'line %d, $%d' % (i + 1, i + 1) for i in range(count)))
+        pattern(u'%d lines' % count, said, ['lines'],
+                element('lines', *[cat('line') for _ in range(count)]))
+
+
 def named():
     tables()
     piecewise()
+    aligned()
     for bar in (u'|', u'∣', u':'):
         pattern(u'set-builder notation', u'the set of all $1 in $2 such that $3, end set',
                 ['set'], group(u'{', row(row(var('element'), mo(u'∈'), var('set')), mo(bar),
@@ -555,8 +589,8 @@ def named():
         pattern(u'set-builder notation', u'the set of all $1 such that $2, end set', ['set'],
                 group(u'{', row(var('element'), mo(bar), var('condition')), u'}'))
     pattern(u'function between sets', u'$1 from $2 to $3', [],
-            cat('function letter'), mo(u':'), var('domain'), mo(u'→'), var('codomain'))
-    composition = group(u'(', row(cat('function letter'), mo(u'∘'), cat('function letter')), u')')
+            FUNCTION_LETTER, mo(u':'), var('domain'), mo(u'→'), var('codomain'))
+    composition = group(u'(', row(FUNCTION_LETTER, mo(u'∘'), FUNCTION_LETTER), u')')
     pattern(u'composition applied', u'open paren $1 composed with $2 close paren of $3', [],
             composition, group(u'(', SYMBOL, u')'))
     pattern(u'composition applied',
@@ -595,20 +629,19 @@ def general():
             element('mover', var('base'), var('script')))
     pattern(u'under script', u'$1 with $2 below, end below', [],
             element('munder', var('base'), var('script')))
-    applied = cat('function', 'function letter')
     for opening, closing, _, said in ENCLOSURES:
         pattern(u'function of enclosure', u'$1 of ' + said.replace(u'$1', u'$2'), [],
-                cat('function'), group(opening, var('inner'), closing))
+                FUNCTION, group(opening, var('inner'), closing))
         pattern(u'enclosure', said, ['group'], group(opening, var('inner'), closing))
     pattern(u'application', u'$1 of open paren $2 close paren', [],
-            applied, group(u'(', var('argument'), u')'))
+            APPLIED, group(u'(', var('argument'), u')'))
     pattern(u'application', u'$1 of open bracket $2 close bracket', [],
-            applied, group(u'[', var('argument'), u']'))
+            APPLIED, group(u'[', var('argument'), u']'))
     # The mark of function application: blahtexml's space after the name.
     apply = mo(u'\u2061')
     pattern(u'function of negative', u'$1 of negative $2', [],
-            cat('function'), apply, minus_sign(), var('argument'))
-    pattern(u'function of', u'$1 of $2', [], cat('function'), apply, var('argument'))
+            FUNCTION, apply, minus_sign(), var('argument'))
+    pattern(u'function of', u'$1 of $2', [], FUNCTION, apply, var('argument'))
 
 
 # ---------------------------------------------------------------------------

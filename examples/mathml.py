@@ -2,8 +2,9 @@
 """MathML as documents hold it, made into the shape that the equation
 database's patterns expect.
 
-Reading: named entities of HTML and MathML (entities.json) become the
-characters they stand for; namespace prefixes are dropped; the formulas of a
+Reading: named entities of HTML and MathML become the characters they stand
+for (entities.json holds the 2,120 names of the W3C entity sets that HTML and
+MathML share, without the five that XML predefines); namespace prefixes are dropped; the formulas of a
 document are its math elements (the root, or every outermost math element
 inside it).
 
@@ -31,7 +32,9 @@ works:
   sides;
 - an opening brace without a closing one, followed by a table, is a piecewise
   definition: a "cases" element of "case" elements, each the value and then
-  a "condition" (its leading words as an mtext of their own).
+  a "condition" (its leading words as an mtext of their own); a table of its
+  own whose rows go on with a relation in their second cell is aligned
+  equations: a "lines" element of "line" elements.
 """
 
 import io
@@ -85,6 +88,12 @@ CLOSING = frozenset(OPENING.values())
 # Marks that follow their operand: a bar after one of them closes.
 POSTFIX = frozenset([u'!', u'%', u'\u2032', u'\u00b0'])
 SET_BUILDER_BARS = frozenset([u'|', u'\u2223', u':'])
+# Operators whose scripts below and above are their limits: a sum, an
+# integral, a union, and those named in letters (lim, max).
+LARGE_OPERATORS = frozenset(u'\u2211\u220f\u2210\u222b\u222c\u222d\u222e\u222f\u22c3\u22c2'
+                            u'\u2a01\u2a02')
+# Relations that start the second cell of each row of aligned equations.
+RELATIONS = frozenset(u'=<>\u2260\u2264\u2265\u2248\u2261\u2192\u21d2\u21d4\u2243\u2245\u221d')
 SCRIPTS = ('msup', 'msub', 'msubsup')
 MATHML_PRESENTATION = ('MathML-Presentation', 'application/mathml-presentation+xml')
 # The elements that content MathML starts with.
@@ -302,7 +311,8 @@ def fenced(attrib, children):
 def placed(tag, attrib, children):
     """Elements whose children have places, with scripts on operators and on
     operands told apart."""
-    base_is_operator = bool(children) and children[0].tag == 'mo'
+    base_is_operator = bool(children) and children[0].tag == 'mo' and (
+        children[0].text in LARGE_OPERATORS or children[0].text.replace(u' ', u'').isalpha())
     if tag == 'msubsup' and len(children) == 3 and not base_is_operator:
         return Node('msup', [Node('msub', children[:2]), children[2]], attrib=attrib)
     if tag == 'munderover' and len(children) == 3:
@@ -379,7 +389,8 @@ def with_scripts(items):
         elif is_prime(item) and result and is_operand(result[-1]) and not is_prime(result[-1]):
             primes = [item]
             base = result.pop()
-            if base.tag == 'msup' and all(is_prime(c) for c in primes_of(base.children[1])):
+            if (base.tag == 'msup' and len(base.children) == 2
+                    and all(is_prime(c) for c in primes_of(base.children[1]))):
                 primes = primes_of(base.children[1]) + primes
                 base = base.children[0]
             result.append(Node('msup', [base, row(primes)]))
@@ -465,15 +476,33 @@ def bracket_content(opening, inner):
 
 def piecewise(items):
     """An opening brace with no closing one, followed by a table: the cases of
-    a piecewise definition."""
+    a piecewise definition. A table of its own whose rows go on with a
+    relation in their second cell: aligned equations, one line a row."""
     result = []
     for item in items:
         if (item.tag == 'mtable' and result and result[-1].tag == 'mo'
                 and result[-1].text == u'{'):
             result[-1] = cases(item)
+        elif item.tag == 'mtable' and is_aligned(item):
+            result.append(Node('lines', [Node('line', [row(line)])
+                                         for line in table_rows(item)]))
         else:
             result.append(item)
     return result
+
+
+def table_rows(table):
+    """The nodes of each row of a table, its cells one after another."""
+    return [[node for cell in line.children if cell.tag == 'mtd' for node in cell_content(cell)]
+            for line in table.children]
+
+
+def is_aligned(table):
+    rows = [[cell_content(cell) for cell in line.children if cell.tag == 'mtd']
+            for line in table.children]
+    return bool(rows) and all(
+        len(cells) >= 2 and cells[1] and cells[1][0].tag == 'mo' and cells[1][0].text in RELATIONS
+        for cells in rows)
 
 
 def cases(table):

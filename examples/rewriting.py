@@ -59,8 +59,10 @@ def load(path):
     where = u'the database %s' % as_text(path)
     try:
         records = json.loads(read_file(path))
-    except (ValueError, RuntimeError) as error:
+    except ValueError as error:
         raise InputError(u'%s is not JSON: %s' % (where, as_text(error)))
+    except RuntimeError as error:  # the interpreter's recursion limit
+        raise InputError(u'%s nests too deep to be read: %s' % (where, as_text(error)))
     if not isinstance(records, list):
         raise InputError(u'%s is not a list of pattern records' % where)
     naming = {}

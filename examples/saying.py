@@ -22,6 +22,7 @@ from walks import bottom_up
 VARIABLE, CATEGORIES, XML, LITERAL, WILDCARD = range(5)
 DECIMAL = re.compile(u'^([0-9]*)\\.([0-9]+)$')
 SLOT = re.compile(r'\$(\d+)(-th)?')
+MAX_INDENT = 40
 
 ONES = (u'zero one two three four five six seven eight nine ten eleven twelve thirteen '
         u'fourteen fifteen sixteen seventeen eighteen nineteen').split()
@@ -157,6 +158,14 @@ def spoken_parts(node, parts):
     return [piece for part in parts for piece in (u' ', part)]
 
 
+def indent(depth):
+    """Two blanks a level; past MAX_INDENT levels the level as a number, so
+    that the lines of a deep tree stay short."""
+    if depth <= MAX_INDENT:
+        return u'  ' * depth
+    return u'  ' * MAX_INDENT + u'[%d] ' % depth
+
+
 def describe(tree):
     """The lines that show a rewritten tree, one a node, indented by depth."""
     kinds = {VARIABLE: u'variable', CATEGORIES: u'categories', XML: u'element', LITERAL: u'text',
@@ -164,7 +173,7 @@ def describe(tree):
     lines, pending = [], [(tree, 0)]
     while pending:
         node, depth = pending.pop()
-        line = u'%s%s %s' % (u'  ' * depth, kinds.get(node.type, node.type), as_text(node.value))
+        line = u'%s%s %s' % (indent(depth), kinds.get(node.type, node.type), as_text(node.value))
         if node.type == VARIABLE and node.output is not None:
             line += u'  [%s] "%s"' % (u', '.join(node.categories or ()), as_text(node.output))
         lines.append(line)

@@ -5,17 +5,18 @@
     PYTHONPATH=build python2.7 examples/speak.py expression.xml --wav speech.wav
 
 The formula is MathML (a text, or a file named by the argument or --file) or
-TeX (--tex, which may start with "-"), which blahtexml turns into MathML.
-mathml.py reads and normalises the MathML, rewriting.py converts the database
-(equations.json, written by make_equations.py) with velmora.database and
-rewrites the formula's expression tree with velmora.parser, saying.py makes
-the speech. The rewritten tree is printed, then the speech; --wav also has
+TeX (--tex, which may start with "-"), which blahtexml turns into MathML
+(tex.py). mathml.py reads and normalises the MathML, rewriting.py converts the
+database (equations.json, written by make_equations.py) with velmora.database
+and rewrites the formula's expression tree with velmora.parser, saying.py
+makes the speech. The rewritten tree is printed, then the speech; --wav also has
 espeak-ng say it into a WAV file. A document with several math elements has
 each spoken in turn.
 
 Whatever it cannot use (a file, an argument that is not text, an empty
 formula, a database that is no list of pattern records, a WAV file that
-espeak-ng could not write) it reports in one line on stderr, with status 2.
+espeak-ng could not write or wrote empty) it reports in one line on stderr,
+with status 2.
 """
 
 import argparse
@@ -53,10 +54,16 @@ class Formula(object):
 
 
 def speak(elements, database):
-    """The formulas of math elements (ElementTree elements), rewritten."""
+    """The formulas of math elements (ElementTree elements), rewritten. Each
+    element, and its normalised form, is let go once the next form is made,
+    so that only one form of a formula is held at a time."""
     formulas = []
-    for element in elements:
-        tree = rewriting.expression_tree(mathml.normalised(element), database.naming)
+    for index in range(len(elements)):
+        element, elements[index] = elements[index], None
+        formula = mathml.normalised(element)
+        del element
+        tree = rewriting.expression_tree(formula, database.naming)
+        del formula
         tree = rewriting.rewrite(tree, database.patterns, database.requirements)
         said = saying.speech(tree)
         if not said:
@@ -217,7 +224,10 @@ def main(argv):
     except MemoryError:
         return failed(u'the formula needs more memory than there is')
     except KeyboardInterrupt:
-        return failed(u'interrupted')
+        failed(u'interrupted')
+        return 130
+    except Exception as error:  # a fault of the example itself: still one line
+        return failed(u'%s: %s' % (type(error).__name__, as_text(error)))
     return 0
 
 

@@ -16,13 +16,32 @@ from errors import InputError, failure
 # Commands blahtexml does not know, and the ones it knows that mean the same
 # for speech: the text style of a fraction, a column layout of an array.
 _BRACED = r'\{(?:[^{}]|\{[^{}]*\})*\}'
+_END = r'(?![A-Za-z])'
 EQUIVALENTS = [
-    (r'\\[dtc]frac(?![A-Za-z])', r'\\frac'),
-    (r'\\[dt]binom(?![A-Za-z])', r'\\binom'),
+    (r'\\[dtc]frac' + _END, r'\\frac'),
+    (r'\\[dt]binom' + _END, r'\\binom'),
     (r'\\begin\s*\{array\}\s*' + _BRACED, r'\\begin{matrix}'),
     (r'\\end\s*\{array\}', r'\\end{matrix}'),
-    (r'\\middle\s*(?:\\vert(?![A-Za-z])|\||\\mid(?![A-Za-z]))', r'\\mid '),
+    (r'\\(begin|end)\s*\{align\*?\}', r'\\\1{aligned}'),
+    (r'\\middle\s*(?:\\vert' + _END + r'|\||\\mid' + _END + r')', r'\\mid '),
     (r'\\operatorname\*', r'\\operatorname'),
+    (r'\\bm' + _END, r'\\boldsymbol'),
+    (r'\\mathscr' + _END, r'\\mathcal'),
+    (r'\\impliedby' + _END, r'\\Leftarrow'),
+    (r'\\dots[bmi]' + _END, r'\\cdots'),
+    (r'\\dots[co]' + _END, r'\\ldots'),
+    (r'\\lt' + _END, r'<'),
+    (r'\\gt' + _END, r'>'),
+    (r'\\cdotp' + _END, r'\\cdot'),
+    (r'\\ldotp' + _END, r'.'),
+    (r'\\degree' + _END, r'^\\circ'),
+    (r'\\stackrel' + _END, r'\\overset'),
+    (r'\\xrightarrow\s*(' + _BRACED + r')', r'\\overset\1{\\longrightarrow}'),
+    (r'\\xleftarrow\s*(' + _BRACED + r')', r'\\overset\1{\\longleftarrow}'),
+    # Marks of a displayed equation, and boxes around it, say nothing.
+    (r'\\(?:tag|label)\s*' + _BRACED, r''),
+    (r'\\(?:nonumber|notag)' + _END, r''),
+    (r'\\(?:boxed|cancel|bcancel|xcancel)\s*(' + _BRACED + r')', r'\1'),
 ]
 
 

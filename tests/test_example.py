@@ -11,6 +11,7 @@ import distutils.spawn
 import io
 import json
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -96,6 +97,10 @@ FORMULAS = [
     (r'\sin^{-1} x', u'inverse sine of x'),
     (r'\tan^{-1}(1)', u'inverse tangent of 1'),
     (r'\arcsin x', u'arc sine of x'),
+    (r'f^{-1}(f(x)) = x', u'f inverse of open paren f of x close paren equals x'),
+    (r'\underbrace{1 + 2 + \cdots + n}_{n \text{ terms}}',
+     u'under brace 1 plus 2 plus dot dot dot plus n, end under brace with n terms below, '
+     u'end below'),
     (r'\gcd(a, b)', u'greatest common divisor of open paren a comma b close paren'),
     (r'\det A', u'determinant of capital A'),
     (r"f'(x) = 2x - 3", u'f prime of x equals 2 x minus 3'),
@@ -188,6 +193,10 @@ FORMULAS = [
      u'determinant of the 2 by 2 matrix, row 1: 1, 2; row 2: 3, 4, end matrix equals negative 2'),
     (r'\begin{pmatrix} x \\ y \end{pmatrix}', u'the column vector x, y, end vector'),
     (r'A^T', u'capital A transpose'),
+    (r'\begin{aligned} (a+b)^2 &= (a+b)(a+b) \\ &= a^2 + 2ab + b^2 \end{aligned}',
+     u'2 lines: line 1, open paren a plus b close paren squared equals open paren a plus b close '
+     u'paren open paren a plus b close paren; line 2, equals a squared plus 2 a b plus b squared, '
+     u'end lines'),
     (r'A^{-1}', u'capital A to the negative first power'),
     (r'f(x) = \begin{cases} x & x\ge 0\\ -x & x<0\end{cases}',
      u'f of x equals 2 cases: case 1, x if x is greater than or equal to 0; case 2, negative x '
@@ -281,6 +290,10 @@ SAME_FORMULA = [
     (r'\lvert x \rvert', r'|x|'),
     (r'\tfrac{a}{b}', r'\frac{a}{b}'),
     (r'\dbinom{n}{k}', r'{n \choose k}'),
+    (r'\begin{align} a &= b \\ c &= d \end{align}',
+     r'\begin{aligned} a &= b \\ c &= d \end{aligned}'),
+    (r'a \lt b \tag{1}', r'a < b'),
+    (r'\boxed{x = 2}', r'x = 2'),
     (r'\left\{ x \middle| x > 0 \right\}', r'\{x \mid x > 0\}'),
     (r'f(x) = \left\{ \begin{array}{ll} x & x \ge 0 \\ 0 & x < 0 \end{array} \right.',
      r'f(x) = \begin{cases} x & x \ge 0 \\ 0 & x < 0 \end{cases}'),
@@ -454,6 +467,18 @@ class DatabaseTest(unittest.TestCase):
         for pattern in database().patterns:
             self.assertNotIn(u'a', pattern.output.split(), pattern.value)
 
+    def test_no_pattern_feeds_itself(self):
+        # A pattern that gave a category it reads would match again on its own
+        # result, one walk of the tree a level of nesting.
+        for pattern in database().patterns:
+            read, pending = set(), list(pattern.getChildren())
+            while pending:
+                node = pending.pop()
+                if node.type == rewriting.CATEGORIES:
+                    read.update(node.categories)
+                pending.extend(node.getChildren())
+            self.assertEqual(read & set(pattern.categories or ()), set(), pattern.value)
+
     def test_every_record_is_used_in_order(self):
         # The database is applied in the order of its records: the simple
         # fraction before the fraction, the fraction's parts rewritten first.
@@ -551,6 +576,43 @@ class MathMLTest(unittest.TestCase):
         status, out, err = run(directory.file('deep.xml', rows))
         self.assertEqual((status, err), (0, u''))
         self.assertTrue(out.endswith(u'\nSpeech: x\n'))
+        # The printed tree gives deep levels by number, not by indentation.
+        status, out, err = run(directory.file('roots.xml', roots))
+        self.assertEqual((status, err), (0, u''))
+        deepest = [line for line in out.splitlines() if line.endswith(u'] text x')]
+        self.assertEqual(len(deepest), 1)
+        self.assertGreater(int(deepest[0].split(u'[')[1].split(u']')[0]), depth)
+        self.assertLess(max(len(line) for line in out.splitlines()[:-1]), 200)
+
+    def test_random_documents_speak_or_are_refused(self):
+        # Elements in any arrangement, with any of these attributes and texts:
+        # speech, or one error the example reports, nothing else.
+        tags = ('mrow mi mn mo mtext mfrac msup msub msubsup msqrt mroot munder mover '
+                'munderover mtable mtr mtd mstyle mfenced semantics annotation mphantom '
+                'mspace menclose mmultiscripts none mprescripts maction foo').split()
+        texts = [u'x', u'2', u'3.5', u'-', u'+', u'(', u')', u'[', u'{', u'}', u'|', u'\u2016',
+                 u'=', u',', u':', u'sin', u'lim', u'\u2211', u'd', u'\u2202', u'f', u"'",
+                 u'\u2032', u'!', u'\u2061', u'', u'T', u'^', u'\u2192', u'.', u'if']
+        attributes = [u'', u' linethickness="0"', u' mathvariant="bold"', u' open="{" close=""',
+                      u' width="1em"', u' form="prefix"', u' accent="true"']
+        chance = random.Random(2)
+
+        def element(depth):
+            tag = chance.choice(tags)
+            if tag in ('mi', 'mn', 'mo', 'mtext') or depth > 5:
+                tag = chance.choice(['mi', 'mn', 'mo', 'mtext'])
+                return u'<%s>%s</%s>' % (tag, chance.choice(texts), tag)
+            content = u''.join(element(depth + 1) for _ in range(chance.randint(0, 4)))
+            return u'<%s%s>%s</%s>' % (tag, chance.choice(attributes), content, tag)
+        for _ in range(400):
+            text = u'<math>%s</math>' % u''.join(element(0) for _ in range(chance.randint(1, 3)))
+            try:
+                formulas = speak.speak(mathml.parse(text), database())
+            except speak.InputError:
+                continue
+            for formula in formulas:
+                self.assertNotIn(u'$', formula.said, text)
+                saying.synthesizer_text([formula.said])
 
     def test_filtered_passes_rewrite_as_the_whole_list(self):
         # Leaving out the patterns that name an element or text the tree
@@ -626,7 +688,7 @@ class ErrorTest(Refusals, unittest.TestCase):
         expression = lambda r: r['expressions'][0]['expression']  # noqa: E731
         cases = [
             ('{"not": "closed"', u'is not JSON'),
-            ('[' * 100000 + ']' * 100000, u'is not JSON'),
+            ('[' * 100000 + ']' * 100000, u'nests too deep to be read'),
             ('\xff\xfe', u'is not JSON'),
             ('{"records": []}', u'is not a list of pattern records'),
             (json.dumps([record, 'text']), u'record 2 is not an object'),
@@ -700,6 +762,12 @@ class TeXTest(unittest.TestCase):
         self.assertIn(u'\n  variable fraction  [fraction] "the fraction with numerator $1 and '
                       u'denominator $2, end fraction"\n', out)
         self.assertTrue(out.endswith(u'\nSpeech: %s\n' % QUADRATIC_SPEECH), out)
+        # What the README shows the example print.
+        with io.open(os.path.join(ROOT, 'README.md'), encoding='utf-8') as readme:
+            text = readme.read()
+        shown = text[text.index(u'    Rewritten tree:\n'):text.index(u'\n    Speech: ')]
+        self.assertEqual([line[4:] for line in shown.splitlines()],
+                         out[:out.index(u'\nSpeech: ')].splitlines())
 
     def test_formula_that_starts_with_a_minus_sign(self):
         for args in (['--tex', '-x^2'], ['--tex=-x^2'], ['--tex', '-1', '--database',
