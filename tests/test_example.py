@@ -18,6 +18,8 @@ import sys
 import tempfile
 import unittest
 
+from support import children
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXAMPLES = os.path.join(ROOT, 'examples')
 SAMPLE = os.path.join(EXAMPLES, 'sample.xml')
@@ -361,11 +363,13 @@ MATHML = [
 
 
 def run(*args, **options):
-    """Runs speak.py: its status, stdout and stderr (unicode)."""
+    """Runs speak.py: its status, stdout and stderr (unicode). The option
+    `environment` adds variables to this process's; the others go to the
+    child's Popen."""
     # Universal newlines: the example ends its lines as the system does.
-    child = subprocess.Popen([sys.executable, os.path.join(EXAMPLES, 'speak.py')] + list(args),
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             universal_newlines=True, **options)
+    environment = options.pop('environment', None)
+    child = children.start([os.path.join(EXAMPLES, 'speak.py')] + list(args), environment,
+                           **options)
     out, err = child.communicate()
     return child.returncode, out.decode('utf-8'), err.decode('utf-8')
 
@@ -711,8 +715,7 @@ class ErrorTest(Refusals, unittest.TestCase):
     def test_any_locale(self):
         text = u'<math><mi>\u03b1</mi><mo>\u2264</mo><mn>1</mn></math>'.encode('utf-8')
         for name in ('C', 'POSIX', 'C.UTF-8', 'en_US.ISO-8859-1', 'xx_XX.UTF-8'):
-            environment = dict(os.environ, LC_ALL=name, LANG=name, LANGUAGE=name)
-            status, out, err = run(text, env=environment)
+            status, out, err = run(text, environment=dict(LC_ALL=name, LANG=name, LANGUAGE=name))
             self.assertEqual((status, err), (0, u''), name)
             self.assertTrue(out.endswith(u'\nSpeech: alpha is less than or equal to 1\n'), out)
 

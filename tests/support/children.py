@@ -20,17 +20,18 @@ import textwrap
 Finished = collections.namedtuple('Finished', 'status out err')
 
 
-def start(arguments, environment=None, stderr=subprocess.PIPE, text=True):
+def start(arguments, environment=None, stderr=subprocess.PIPE, text=True, **options):
     """A child running `arguments` (a script and its arguments, or '-c' and
     source), its standard output a pipe, its standard error one too unless
     `stderr` says otherwise. `environment`: variables to add or replace.
-    `text`: read with universal newlines; else as the bytes it writes."""
+    `text`: read with universal newlines; else as the bytes it writes. Other
+    options go to Popen (preexec_fn, say)."""
     env = None
     if environment:
         env = dict(os.environ)
         env.update(environment)
     return subprocess.Popen([sys.executable, '-B'] + list(arguments), stdout=subprocess.PIPE,
-                            stderr=stderr, env=env, universal_newlines=text)
+                            stderr=stderr, env=env, universal_newlines=text, **options)
 
 
 def run(arguments, environment=None):
