@@ -35,16 +35,10 @@ using runtime::getGlobal;
 using runtime::getItem;
 using runtime::Ref;
 using runtime::state;
-using runtime::TracebackSite;
 
-constexpr char kModule[] = "database";
-constexpr char kFile[] = "database.cpp";
-constexpr char kImplementation[] = "src/velmora/database/database.cpp";
-
-// Where the failures of `function` show; of the load, with no function.
-constexpr TracebackSite siteOf(const char* function) noexcept {
-    return {kModule, function, kFile, kImplementation};
-}
+// Where the failures of each function show; of the load, with no function.
+constexpr runtime::ModuleSource kSource = {"database", "database.cpp",
+                                           "src/velmora/database/database.cpp"};
 
 // The module's constant strings; the attributes that the functions store on
 // the nodes are prepared class attributes (see runtime/names.h).
@@ -87,7 +81,7 @@ Constants g_constants;
 int convertExpressions(PyObject* tree, PyObject* expressions) noexcept;
 Ref convertToPatternTree(PyObject* record) noexcept;
 
-constexpr runtime::Function kConvertExpressions = {siteOf("_convertExpressions"),
+constexpr runtime::Function kConvertExpressions = {kSource.site("_convertExpressions"),
                                                    runtime::Binding::late,
                                                    runtime::Convention::keywords,
                                                    {{&g_names.tree, &g_names.expressions}, 2, 2},
@@ -97,7 +91,7 @@ constexpr runtime::Function kConvertExpressions = {siteOf("_convertExpressions")
 constexpr char kConvertToPatternTreeDoc[] =
     "\n\tConverts a pattern in a database into a PatternTree \n\t";
 constexpr runtime::Function kConvertToPatternTree = {
-    siteOf("convertToPatternTree"),
+    kSource.site("convertToPatternTree"),
     runtime::Binding::late,
     runtime::Convention::oneArgument,  // the interpreter checks its one argument
     {{}, 1, 1},
@@ -388,7 +382,7 @@ runtime::ModuleDefinition definition() noexcept {
     module.functions = kFunctions;
     module.strings = kNameTable;
     module.classAttributes = kClassAttributeTable;
-    module.site = siteOf(nullptr);
+    module.site = kSource.site(nullptr);
     module.makeConstants = makeConstants;
     module.loadStatements = loadStatements;
     return module;

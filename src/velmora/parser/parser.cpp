@@ -35,16 +35,9 @@ using runtime::getGlobal;
 using runtime::Ref;
 using runtime::RuntimeState;
 using runtime::state;
-using runtime::TracebackSite;
 
-constexpr char kModule[] = "parser";
-constexpr char kFile[] = "parser.cpp";
-constexpr char kImplementation[] = "src/velmora/parser/parser.cpp";
-
-// Where the failures of `function` show; of the load, with no function.
-constexpr TracebackSite siteOf(const char* function) noexcept {
-    return {kModule, function, kFile, kImplementation};
-}
+// Where the failures of each function show; of the load, with no function.
+constexpr runtime::ModuleSource kSource = {"parser", "parser.cpp", "src/velmora/parser/parser.cpp"};
 
 // The module's constant strings; the functions read the attributes of the
 // bound classes through prepared class attributes (see runtime/names.h).
@@ -80,7 +73,7 @@ Ref transformNodeFromPython(PyObject* start, PyObject* pattern) noexcept;
 Ref transform(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noexcept;
 
 constexpr char kTestMatchDoc[] = "\n    Tests to see whether we got a match or not.\n    ";
-constexpr runtime::Function kTestMatch = {siteOf("_testMatch"),
+constexpr runtime::Function kTestMatch = {kSource.site("_testMatch"),
                                           runtime::Binding::late,
                                           runtime::Convention::keywords,
                                           {{&g_names.startNode, &g_names.pattern}, 2, 2},
@@ -93,7 +86,7 @@ constexpr char kTransformNodeDoc[] =
     "    other elements that were a part of the match are serialized as an expression\n"
     "    list that is put into the new Variable\n    ";
 constexpr runtime::Function kTransformNode = {
-    siteOf("_transformNode"),
+    kSource.site("_transformNode"),
     runtime::Binding::created,
     runtime::Convention::keywords,
     {{&g_names.start, &g_names.pattern},
@@ -107,7 +100,7 @@ constexpr char kTransformDoc[] =
     "\n    Transforms the tree with the pattern, converting all matched nodes to\n"
     "    Variable objects representing that match.\n    ";
 constexpr runtime::Function kTransform = {
-    siteOf("transform"),
+    kSource.site("transform"),
     runtime::Binding::late,
     runtime::Convention::keywords,
     {{&g_names.tree, &g_names.pattern, &g_names.gotMatchFlag}, 2, 3},
@@ -216,7 +209,6 @@ int gatherRun(PyObject* start, pt::PatternTreeObject* pattern, Run& run) noexcep
                      Py_TYPE(children.get())->tp_name);
         return failedAt(__LINE__);
     }
-    PyTypeObject* resultType = state().gatherResultType;
     Ref current = Ref::borrow(start);
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(children.get()); ++i) {
         Ref child = Ref::borrow(PyList_GET_ITEM(children.get(), i));
@@ -224,7 +216,7 @@ int gatherRun(PyObject* start, pt::PatternTreeObject* pattern, Run& run) noexcep
         if (!result) return failedAt(__LINE__);
         // None would leave no words to read: it is refused like any other
         // object that is not a GatherResult.
-        if (convertTest(result.get(), resultType) < 0) return failedAt(__LINE__);
+        if (convertTest(result.get(), state().gatherResultType) < 0) return failedAt(__LINE__);
         auto* words = reinterpret_cast<pt::GatherResultObject*>(result.get());
         Ref nodes = Ref::borrow(pt::wordOrNone(words->gatheredNodes));
         if (runtime::listExtend(run.gathered.get(), nodes.get()) < 0) return failedAt(__LINE__);
@@ -238,13 +230,13 @@ int gatherRun(PyObject* start, pt::PatternTreeObject* pattern, Run& run) noexcep
 // The variable node that conveys the pattern, its words written in place,
 // or null.
 Ref makeVariable(pt::PatternTreeObject* pattern) noexcept {
-    PyTypeObject* type = state().patternTreeType;
+    const RuntimeState& st = state();  // its classes read at each use, as a reload may swap them
     Ref value = Ref::borrow(pt::wordOrNone(pattern->nodeValue));
     Ref args = Ref::steal(PyTuple_Pack(1, value.get()));
     if (!args) return failedAt(__LINE__);
-    Ref variable = runtime::construct(type, args.get());
+    Ref variable = runtime::construct(st.patternTreeType, args.get());
     if (!variable) return failedAt(__LINE__);
-    if (convertTest(variable.get(), type) < 0) return failedAt(__LINE__);
+    if (convertTest(variable.get(), st.patternTreeType) < 0) return failedAt(__LINE__);
     auto* node = reinterpret_cast<pt::PatternTreeObject*>(variable.get());
     node->nodeType = 0;
     pt::storeWord(node->conveyedFirst, pt::wordOrNone(pattern->conveyedFirst));
@@ -259,7 +251,7 @@ Ref makeVariable(pt::PatternTreeObject* pattern) noexcept {
 // The variable node takes the place of start, the gathered nodes become its
 // children, and only then are the consumed nodes disconnected. 0, or -1.
 int splice(pt::PatternTreeObject* start, PyObject* variableObject, const Run& run) noexcept {
-    PyTypeObject* type = state().patternTreeType;
+    const RuntimeState& st = state();  // its classes read at each use, as a reload may swap them
     PyObject* gathered = run.gathered.get();
     if (checkGathered(gathered) < 0) return failedAt(__LINE__);
 
@@ -270,7 +262,7 @@ int splice(pt::PatternTreeObject* start, PyObject* variableObject, const Run& ru
     const int hasParent = compareWithNone(parent.get(), Py_NE);
     if (hasParent < 0) return failedAt(__LINE__);
     if (hasParent) {
-        if (convertTest(parent.get(), type) < 0) return failedAt(__LINE__);
+        if (convertTest(parent.get(), st.patternTreeType) < 0) return failedAt(__LINE__);
         auto* parentNode = reinterpret_cast<pt::PatternTreeObject*>(parent.get());
         pt::PatternTreeMethods* methods = methodsOf(parentNode);
         if (methods == nullptr) return failedAt(__LINE__);
@@ -288,7 +280,7 @@ int splice(pt::PatternTreeObject* start, PyObject* variableObject, const Run& ru
     auto* variable = reinterpret_cast<pt::PatternTreeObject*>(variableObject);
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(gathered); ++i) {
         Ref item = Ref::borrow(PyList_GET_ITEM(gathered, i));
-        if (item.get() != Py_None && convertTest(item.get(), type) < 0) {
+        if (item.get() != Py_None && convertTest(item.get(), st.patternTreeType) < 0) {
             return failedAt(__LINE__);
         }
         pt::PatternTreeMethods* methods = methodsOf(variable);
@@ -414,7 +406,7 @@ runtime::ModuleDefinition definition() noexcept {
     module.functions = kFunctions;
     module.strings = kNameTable;
     module.classAttributes = kClassAttributeTable;
-    module.site = siteOf(nullptr);
+    module.site = kSource.site(nullptr);
     module.makeConstants = makeConstants;
     module.loadStatements = loadStatements;
     return module;

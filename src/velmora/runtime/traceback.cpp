@@ -2,8 +2,6 @@
 
 #include <frameobject.h>
 
-#include <cstring>
-
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
 

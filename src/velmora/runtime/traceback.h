@@ -43,6 +43,18 @@ struct TracebackSite {
     const char* implementation;  // "src/velmora/parser/parser.cpp"
 };
 
+// A module's source, as its traceback entries name it: the sites of its
+// functions and, with no function, of its load.
+struct ModuleSource {
+    const char* module;
+    const char* file;
+    const char* implementation;
+
+    constexpr TracebackSite site(const char* function) const noexcept {
+        return {module, function, file, implementation};
+    }
+};
+
 // Appends one entry to the traceback of the pending exception, at `line` of
 // the site. The code object of a site and line is made at its first failure
 // and kept. When it, the module dictionary or the frame cannot be had, no
