@@ -20,6 +20,7 @@ with status 2.
 """
 
 import argparse
+import codecs
 import gc
 import io
 import locale
@@ -117,7 +118,14 @@ def argument_text(argument, what):
     ANSI code page on Windows)."""
     if isinstance(argument, unicode):
         return argument
-    encodings = ['mbcs'] if sys.platform == 'win32' else ['utf-8', locale_encoding()]
+    encodings = []
+    for encoding in ['mbcs'] if sys.platform == 'win32' else ['utf-8', locale_encoding()]:
+        try:
+            name = codecs.lookup(encoding).name
+        except LookupError:
+            continue
+        if name not in encodings:
+            encodings.append(name)
     for encoding in encodings:
         try:
             return argument.decode(encoding)
