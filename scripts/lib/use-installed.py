@@ -4,7 +4,7 @@
 # development archive, Debian's: imports velmora.database and velmora.parser
 # from there and uses each once. On Windows it also reads each module's
 # version resource as Windows tools read it (GetFileVersionInfo), which must
-# give the version in argv[1].
+# give the version in argv[1], the company and the copyright.
 #
 # Usage: python.exe -E -B use.py VERSION
 import ctypes
@@ -16,11 +16,14 @@ import velmora.parser as parser
 from velmora.pattern_tree import PatternTree
 
 VS_FIXEDFILEINFO_SIGNATURE = 0xFEEF04BD
+STRINGS = (u'FileVersion', u'ProductVersion', u'OriginalFilename', u'CompanyName',
+           u'LegalCopyright')
+COMPANY = u'The velmora developers'
 
 
 def version_resource(path):
     """The numbers of VS_FIXEDFILEINFO's file and product versions and the
-    FileVersion, ProductVersion and OriginalFilename strings of the file."""
+    strings of STRINGS of the file."""
     api = ctypes.windll.version
     path = path.decode('mbcs') if isinstance(path, str) else path
     size = api.GetFileVersionInfoSizeW(path, None)
@@ -44,7 +47,7 @@ def version_resource(path):
         return (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)
 
     strings = dict((name, ctypes.wstring_at(query(u'\\StringFileInfo\\040904B0\\' + name)))
-                   for name in (u'FileVersion', u'ProductVersion', u'OriginalFilename'))
+                   for name in STRINGS)
     return numbers(fixed[2], fixed[3]), numbers(fixed[4], fixed[5]), strings
 
 
@@ -60,7 +63,9 @@ def main(version):
         file_numbers, product_numbers, strings = version_resource(path)
         want = (want_numbers, want_numbers,
                 {u'FileVersion': version, u'ProductVersion': version,
-                 u'OriginalFilename': os.path.basename(path).decode('mbcs')})
+                 u'OriginalFilename': os.path.basename(path).decode('mbcs'),
+                 u'CompanyName': COMPANY,
+                 u'LegalCopyright': u'Copyright (c) %s, MIT licence' % COMPANY})
         got = (file_numbers, product_numbers, strings)
         assert got == want, '%s: version resource %r, not %r' % (path, got, want)
 
