@@ -14,6 +14,12 @@
 #   the modules are imported and used by python.exe and by python_d.exe,
 #   started there with -E under Wine, and each module's version resource
 #   gives the version in the archive's name (scripts/lib/use-installed.py);
+# - the archive's velmora_check.py, run by both interpreters, passes on that
+#   application directory and on one with the minimal pattern_tree of the
+#   tests (tests/conformance, built in each build tree), and refuses in one
+#   line, with status 2, one without a pattern_tree and one whose classes
+#   have the wrong sizes (tests/conformance/wrong_sizes.py); on Linux it
+#   passes with the stand-in in both its lookup shapes;
 # - with --linux, the same for the Linux development archive, its modules
 #   used by /usr/bin/python2.7 and /usr/bin/python2.7-dbg.
 #
@@ -129,6 +135,56 @@ use() {
     echo "check-release: from the unpacked archive: ${got//$'\r'/}"
 }
 
+# applications KIND TREE...: beside $check/application, the application
+# directories $check/minimal (the modules with the tests' minimal
+# pattern_tree of the TREEs), $check/none (without a pattern_tree) and
+# $check/wrong (with one of the wrong sizes).
+applications() {
+    local kind=$1 name tree
+    shift
+    for name in minimal none wrong; do
+        rm -rf "${check:?}/$name"
+        mkdir -p "$check/$name"
+        cp -r "$check/unpacked/velmora" "$check/$name/"
+        cp "$check/application/velmora/__init__.py" "$check/$name/velmora/"
+    done
+    for tree in "$@"; do
+        cp "$RELEASE_BUILD/$tree"/conformance/minimal/velmora/pattern_tree* "$check/minimal/velmora/"
+    done
+    cp "$RELEASE_ROOT/tests/conformance/wrong_sizes.py" "$check/wrong/velmora/pattern_tree.py"
+}
+
+# conformance APPLICATION STATUS INTERPRETER...: the archive's velmora_check.py
+# run by INTERPRETER on $check/APPLICATION, which must end with STATUS: 0,
+# every check passed; 2, refused in one line.
+conformance() {
+    local application=$1 want=$2 got status=0 last
+    shift 2
+    got=$(cd "$check" && timeout -k 10 300 "$@" -E -B unpacked/velmora_check.py "$application" \
+        2>&1) || status=$?
+    got=${got//$'\r'/}
+    last=${got##*$'\n'}
+    if [ "$status" -ne "$want" ]; then
+        echo "$got" >&2
+        fail "velmora_check.py on $application with $*: status $status, not $want"
+    fi
+    if [ "$want" -eq 0 ] && ! [[ $last =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
+        fail "velmora_check.py on $application with $* ends with '$last'"
+    fi
+    if [ "$want" -eq 2 ] && { [ "$got" != "$last" ] || [[ $got != "velmora_check: "* ]]; }; then
+        fail "velmora_check.py on $application with $* did not refuse in one line: $got"
+    fi
+    echo "check-release: velmora_check.py on $application with $*: $last"
+}
+
+# conformances INTERPRETER...: conformance on each application directory.
+conformances() {
+    conformance application 0 "$@"
+    conformance minimal 0 "$@"
+    conformance none 2 "$@"
+    conformance wrong 2 "$@"
+}
+
 unpack win_amd64
 while read -r module; do
     check_pdb "$check/unpacked/$module"
@@ -137,10 +193,18 @@ application win_amd64 windows windows-dbg
 wine_prefix "${WINEPREFIX:-$RELEASE_ROOT/build-win/wine-prefix}"
 use wine "$WINDOWS_PYTHON/python.exe"
 use wine "$WINDOWS_PYTHON_DEBUG/python_d.exe"
+applications win_amd64 windows windows-dbg
+conformances wine "$WINDOWS_PYTHON/python.exe"
+conformances wine "$WINDOWS_PYTHON_DEBUG/python_d.exe"
 
 if [ "$RELEASE_LINUX" -eq 1 ]; then
     unpack linux_x86_64-dev
     application linux_x86_64-dev linux linux-dbg
     use /usr/bin/python2.7
     use /usr/bin/python2.7-dbg
+    applications linux_x86_64-dev linux linux-dbg
+    for interpreter in /usr/bin/python2.7 /usr/bin/python2.7-dbg; do
+        conformances env VELMORA_STANDIN_LOOKUP=own "$interpreter"
+        conformance application 0 env VELMORA_STANDIN_LOOKUP=generic "$interpreter"
+    done
 fi

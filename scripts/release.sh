@@ -6,7 +6,8 @@
 # CMakeLists.txt):
 #
 #     dist/velmora-<version>-win_amd64.zip
-#         README.txt  SHA256SUMS.txt
+#         README.txt  SHA256SUMS.txt  LICENSE.txt  THIRD-PARTY-NOTICES.txt
+#         REFERENCE.txt (docs/reference.md)  velmora_check.py
 #         velmora/database.pyd  velmora/database.pdb  velmora/parser.pyd  velmora/parser.pdb
 #         velmora/database_d.pyd  velmora/database_d.pdb  velmora/parser_d.pyd  velmora/parser_d.pdb
 #
@@ -68,7 +69,7 @@ archive() {
     mkdir -p "$stage/velmora"
     while read -r path; do
         case $path in
-            README.txt | SHA256SUMS.txt) continue ;;
+            README.txt | SHA256SUMS.txt | *.txt | velmora_check.py) continue ;;
         esac
         found=
         for tree in "$@"; do
@@ -83,8 +84,15 @@ archive() {
         cp "$found" "$stage/$path"
     done < <(release_files "$kind")
     sed "s/@VERSION@/$(release_version)/g" "$here/lib/release/README-$kind.txt" > "$stage/README.txt"
+    local name source
+    while read -r name source; do
+        cp "$RELEASE_ROOT/$source" "$stage/$name"
+    done < <(release_documents)
+    # The texts as Notepad opens them.
     if [ "$kind" = win_amd64 ]; then
-        sed -i 's/$/\r/' "$stage/README.txt"
+        for path in "$stage"/*.txt; do
+            sed -i 's/$/\r/' "$path"
+        done
     fi
     (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum) \
         > "$RELEASE_BUILD/SHA256SUMS-$kind.txt"

@@ -23,19 +23,8 @@ PACKAGE = os.path.dirname(os.path.abspath(velmora.__file__))
 BUILD = os.path.dirname(PACKAGE)
 SUMMARY = re.compile(r'^(\d+) passed, (\d+) failed$')
 
-# A velmora.pattern_tree whose classes are plain Python classes.
-WRONG_SIZES = '''
-class PatternTree(object):
-    pass
-
-
-class GatherResult(object):
-    pass
-
-
-class MatchResult(object):
-    pass
-'''
+# A velmora.pattern_tree whose classes have the wrong sizes.
+WRONG_SIZES = os.path.join(ROOT, 'tests', 'conformance', 'wrong_sizes.py')
 
 
 def module_files(directory, *names):
@@ -55,16 +44,15 @@ class ConformanceCheckTest(unittest.TestCase):
 
     def application(self, name, pattern_tree=(), source=None):
         """An application directory: velmora/ with __init__.py, the two
-        modules and the files of `pattern_tree` (or a pattern_tree.py of
-        `source`)."""
+        modules and the files of `pattern_tree` (or `source` as
+        pattern_tree.py)."""
         package = os.path.join(self.work, name, 'velmora')
         os.makedirs(package)
         for path in [os.path.join(PACKAGE, '__init__.py')] + module_files(
                 PACKAGE, 'database', 'parser') + list(pattern_tree):
             shutil.copy(path, package)
         if source is not None:
-            with open(os.path.join(package, 'pattern_tree.py'), 'w') as out:
-                out.write(source)
+            shutil.copy(source, os.path.join(package, 'pattern_tree.py'))
         return os.path.dirname(package)
 
     def conformance(self, variant):

@@ -66,13 +66,24 @@ release_modules() {
     done
 }
 
+# release_documents: the files at the root of each archive that come from the
+# source tree, as "NAME-IN-ARCHIVE SOURCE" lines: the licence, the notices,
+# the reference as text and the conformance check.
+release_documents() {
+    echo LICENSE.txt LICENSE
+    echo THIRD-PARTY-NOTICES.txt THIRD-PARTY-NOTICES
+    echo REFERENCE.txt docs/reference.md
+    echo velmora_check.py velmora_check.py
+}
+
 # release_files KIND: every file of an archive of KIND, in the archive's
-# order: the modules (and on Windows their PDBs), README.txt and
-# SHA256SUMS.txt.
+# order: the modules (and on Windows their PDBs), the documents,
+# README.txt and SHA256SUMS.txt.
 release_files() {
     {
         echo README.txt
         echo SHA256SUMS.txt
+        release_documents | cut -d' ' -f1
         release_modules "$1"
         if [ "$1" = win_amd64 ]; then
             release_modules "$1" | sed 's/\.pyd$/.pdb/'
