@@ -88,13 +88,12 @@ def instructions(arguments, environment, directory):
 def stages(text):
     """The seconds of each stage of one run, in this process."""
     import gc
-    sys.path.insert(0, EXAMPLES)
-    import mathml
-    import rewriting
-    import saying
-    import speak
+    sys.path.insert(0, ROOT)
+    from reader import cli, rewriting, tree as trees
+    from reader.inputs import mathml
+    from reader.speech import saying
     gc.disable()
-    database = rewriting.load(speak.DEFAULT_DATABASE)
+    database = rewriting.load(cli.DEFAULT_DATABASE)
     times, start = [], time.time()
 
     def lap(name):
@@ -103,13 +102,13 @@ def stages(text):
     lap('parse')
     formula = mathml.normalised(element)
     lap('normalise')
-    tree = rewriting.expression_tree(formula, database.naming)
+    tree = trees.expression_tree(formula, database.naming)
     lap('tree')
     tree = rewriting.rewrite(tree, database.patterns, database.requirements)
     lap('rewrite')
     saying.speech(tree)
     lap('speech')
-    saying.describe(tree)
+    trees.describe(tree)
     lap('printed tree')
     gc.enable()
     return times

@@ -38,8 +38,8 @@ Operations and their inputs:
                   minus sign, so nothing matches and nothing changes; the
                   operations share one tree.
 
-Expression trees are built the way examples/speak.py builds them from
-MathML: one node of kind 2 per element (value the tag, `attributes` a dict),
+Expression trees are built the way the reader (reader/tree.py) builds them
+from MathML: one node of kind 2 per element (value the tag, `attributes` a dict),
 one node of kind 3 for the text of a token element; ASCII texts are byte
 strings, other texts unicode, as ElementTree gives them.
 """

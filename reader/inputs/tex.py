@@ -7,11 +7,13 @@ use and blahtexml lacks are given to it as the ones it knows, and the
 superscript and subscript characters of Unicode (x²) as scripts.
 """
 
+from __future__ import absolute_import
+
 import re
 import subprocess
 import xml.etree.ElementTree as ElementTree
 
-from errors import InputError, failure
+from reader.errors import InputError, failure
 
 # Commands blahtexml does not know, and the ones it knows that mean the same
 # for speech: the text style of a fraction, a column layout of an array.

@@ -1,4 +1,18 @@
-"""A walk of a tree without recursion, so that any depth of nesting works."""
+"""Walks of a tree without recursion, so that any depth of nesting works.
+Each takes the root and children_of(node), the list of a node's children."""
+
+
+def top_down(root, children_of):
+    """(node, depth) for every node, each before its children, in document
+    order. children_of(node) is asked only once the node has been handed
+    out, so that the caller may change its children first."""
+    pending = [(root, 0)]
+    while pending:
+        node, depth = pending.pop()
+        yield node, depth
+        children = children_of(node)
+        if children:
+            pending.extend((child, depth + 1) for child in reversed(children))
 
 
 def bottom_up(root, children_of, combine):

@@ -37,6 +37,8 @@ works:
   equations: a "lines" element of "line" elements.
 """
 
+from __future__ import absolute_import
+
 import io
 import json
 import os
@@ -44,9 +46,11 @@ import re
 import unicodedata
 import xml.etree.ElementTree as ElementTree
 
-from characters import code_points, styled_letter
-from errors import InputError, as_text
-from walks import bottom_up
+from reader import elements
+from reader.codepoints import code_points, styled_letter
+from reader.elements import APPLY
+from reader.errors import InputError, as_text
+from reader.walk import bottom_up, top_down
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENTITIES = os.path.join(HERE, 'entities.json')
@@ -60,20 +64,9 @@ ROW_HOLDERS = frozenset(['math', 'msqrt', 'mtd'])
 # Elements whose children have places: each place keeps one node.
 PLACED = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'mover',
                     'munderover', 'mmultiscripts', 'mtable', 'mtr', 'mlabeledtr'])
-# Constructs whose parts the expression tree holds each in a slot element of
-# its own, so that a pattern for a run of a row never takes two parts of a
-# construct for a run (the base and the superscript of f^{(n)} for f(n)).
-SLOTTED = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'mover',
-                     'munderover', 'mmultiscripts'])
-SLOT = 'slot'
 TOKENS = frozenset(['mi', 'mn', 'mo', 'mtext', 'ms', 'mglyph'])
 SILENT = frozenset(['mphantom', 'annotation', 'annotation-xml', 'maligngroup', 'malignmark'])
 INVISIBLE = frozenset([u'', u'\u2062', u'\u2063', u'\u2064'])
-# Function application: where MathML writes it, and where a space that is
-# not zero stands between two parts of a row (blahtexml puts one after the
-# name of a function).
-APPLY = u'\u2061'
-ZERO = re.compile(r'^\s*[+-]?(0+\.?0*|\.0+)\s*[a-z%]*\s*$')
 
 # Characters written in more than one way, and the one the database knows.
 SAME_CHARACTER = {u'\u2212': u'-', u'\u2013': u'-', u'\u2329': u'\u27e8', u'\u232a': u'\u27e9',
@@ -164,13 +157,8 @@ def parse(data):
         root = ElementTree.fromstring(with_entities(data))
     except ElementTree.ParseError as error:
         raise InputError('the MathML text does not parse: %s' % error)
-    formulas, stack = [], [root]
-    while stack:
-        element = stack.pop()
-        if local_name(element.tag) == 'math':
-            formulas.append(element)
-        else:
-            stack.extend(reversed(list(element)))
+    formulas = [element for element, _ in top_down(root, inner_elements)
+                if local_name(element.tag) == 'math']
     if not formulas:
         raise InputError('the document holds no math element (root element %s)'
                          % local_name(root.tag))
@@ -183,6 +171,11 @@ def parse(data):
             raise InputError('the formula is content MathML (%s), which the example does not '
                              'speak: give presentation MathML' % tags[0])
     return formulas
+
+
+def inner_elements(element):
+    """The children of an element outside a math element."""
+    return [] if local_name(element.tag) == 'math' else list(element)
 
 
 # ---------------------------------------------------------------------------
@@ -268,7 +261,7 @@ def token(tag, text, attrib):
         return row(marks)
     if tag == 'mo':
         # The form of an operator is told by its place in the row.
-        attrib.pop('form', None)
+        attrib.pop(elements.SIGN[0], None)
     tag, text, attrib = plain_letters(tag, text, attrib)
     return Node('mi' if tag == 'mglyph' else tag, text=text, attrib=attrib)
 
@@ -338,7 +331,8 @@ def row_items(children):
         if child.tag == 'mrow' and not child.group:
             items.extend(child.children)
         elif child.tag == 'mspace':
-            if not ZERO.match(child.attrib.get('width', u'0')):
+            # blahtexml puts a space after the name of a function.
+            if not elements.is_zero_length(child.attrib.get('width', u'0')):
                 items.append(Node('mo', text=APPLY))
         elif child.tag == 'mo' and child.text in INVISIBLE:
             continue
@@ -362,7 +356,7 @@ def signed(items):
     for index, item in enumerate(items):
         if item.tag == 'mo' and item.text == u'-':
             if index == 0 or not is_operand(items[index - 1]):
-                item.attrib['form'] = u'prefix'
+                item.attrib[elements.SIGN[0]] = elements.SIGN[1]
     return items
 
 
@@ -484,8 +478,8 @@ def piecewise(items):
                 and result[-1].text == u'{'):
             result[-1] = cases(item)
         elif item.tag == 'mtable' and is_aligned(item):
-            result.append(Node('lines', [Node('line', [row(line)])
-                                         for line in table_rows(item)]))
+            result.append(Node(elements.LINES, [Node(elements.LINE, [row(line)])
+                                                for line in table_rows(item)]))
         else:
             result.append(item)
     return result
@@ -515,8 +509,8 @@ def cases(table):
         parts = [row(cells[0])]
         if len(cells) > 1:
             parts.append(condition([node for cell in cells[1:] for node in cell]))
-        rows.append(Node('case', parts))
-    return Node('cases', rows)
+        rows.append(Node(elements.CASE, parts))
+    return Node(elements.CASES, rows)
 
 
 def cell_content(cell):
@@ -533,5 +527,5 @@ def condition(nodes):
     """The condition of a case: its leading words, if any, then the rest."""
     if nodes[0].tag == 'mtext':
         rest = nodes[1:]
-        return Node('condition', [nodes[0]] + ([row(rest)] if rest else []))
-    return Node('condition', [row(nodes)])
+        return Node(elements.CONDITION, [nodes[0]] + ([row(rest)] if rest else []))
+    return Node(elements.CONDITION, [row(nodes)])

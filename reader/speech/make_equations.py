@@ -1,12 +1,12 @@
 # -*- coding: utf-8 -*-
-"""Writes equations.json, the example's equation database, from the lists here.
+"""Writes equations.json, the reader's equation database, from the lists here.
 
-    /usr/bin/python2.7 examples/make_equations.py            # writes examples/equations.json
-    /usr/bin/python2.7 examples/make_equations.py --check    # status 1 when the file is stale
+    /usr/bin/python2.7 reader/speech/make_equations.py            # writes equations.json beside it
+    /usr/bin/python2.7 reader/speech/make_equations.py --check    # status 1 when the file is stale
 
 Each record is one pattern: its variable, categories, speech output and
 expressions, in the format that velmora.database.convertToPatternTree reads.
-speak.py applies the records in the order written here, each until it matches
+The reader applies the records in the order written here, each until it matches
 no more, and the whole list again until none matches. The order is what makes
 the database work: a pattern that looks at raw elements inside a construct
 comes before the patterns that rewrite those elements, and a pattern that
@@ -29,13 +29,15 @@ them. So the sections run:
     "negative" where the front end marks it a sign (form="prefix": at the
     start of a row and after an operator), "minus" elsewhere.
 
-speak.py's front end gives the patterns some names of its own (see its
-README section): a bracket pair with what it holds is one mrow, a piecewise
-definition is a "cases" element of "case" elements (value, then
-"condition"), and an element whose attributes a pattern lists is named with
-them, as in mfrac[linethickness=0]. In an output, "$2-th" is the ordinal of
+The front end gives the patterns some names of its own (reader.elements): a
+bracket pair with what it holds is one mrow, a piecewise definition is a
+"cases" element of "case" elements (value, then "condition"), and an element
+whose attributes a pattern lists is named with them, as in
+mfrac[linethickness=0]. In an output, "$2-th" is the ordinal of
 the speech of the second part ("fourth", "n-th").
 """
+
+from __future__ import absolute_import
 
 import collections
 import io
@@ -43,7 +45,12 @@ import json
 import os
 import sys
 
-from mathml import SLOT, SLOTTED
+if __name__ == '__main__' and __package__ is None:  # run as a script
+    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(
+        os.path.abspath(__file__)))))
+
+from reader.elements import (  # noqa: E402
+    APPLY, CASE, CASES, CONDITION, LINE, LINES, SIGN, SLOT, SLOTTED)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'equations.json')
@@ -105,7 +112,7 @@ def mn(content):
 
 def minus_sign():
     """The minus sign as the front end marks it where it is no operator."""
-    return element('mo', text(u'-'), form=u'prefix')
+    return element('mo', text(u'-'), **dict([SIGN]))
 
 
 def row(*children):
@@ -555,27 +562,27 @@ def tables():
 
 
 def piecewise():
-    condition = 'condition'
+    condition = 'condition'  # the category of a rewritten condition
     pattern(u'condition in words', u'$1 $2', [condition],
-            element(condition, element('mtext', ANY), var('condition')))
-    pattern(u'condition in words', u'$1', [condition], element(condition, element('mtext', ANY)))
-    pattern(u'condition', u'if $1', [condition], element(condition, var('condition')))
-    pattern(u'case', u'$1 $2', ['case'], element('case', var('value'), cat(condition)))
-    pattern(u'case', u'$1', ['case'], element('case', var('value')))
+            element(CONDITION, element('mtext', ANY), var('condition')))
+    pattern(u'condition in words', u'$1', [condition], element(CONDITION, element('mtext', ANY)))
+    pattern(u'condition', u'if $1', [condition], element(CONDITION, var('condition')))
+    pattern(u'case', u'$1 $2', ['case'], element(CASE, var('value'), cat(condition)))
+    pattern(u'case', u'$1', ['case'], element(CASE, var('value')))
     for count in range(1, MAX_CASES + 1):
         said = u'%s: %s, end cases' % (plural(count, u'case'), u'; '.join(
             u'case %d, $%d' % (i + 1, i + 1) for i in range(count)))
         pattern(u'%d cases' % count, said, ['cases'],
-                element('cases', *[cat('case') for _ in range(count)]))
+                element(CASES, *[cat('case') for _ in range(count)]))
 
 
 def aligned():
-    pattern(u'line', u'$1', ['line'], element('line', var('equation')))
+    pattern(u'line', u'$1', ['line'], element(LINE, var('equation')))
     for count in range(1, MAX_CASES + 1):
         said = u'%s: %s, end lines' % (plural(count, u'line'), u'; '.join(
             u'line %d, $%d' % (i + 1, i + 1) for i in range(count)))
         pattern(u'%d lines' % count, said, ['lines'],
-                element('lines', *[cat('line') for _ in range(count)]))
+                element(LINES, *[cat('line') for _ in range(count)]))
 
 
 def named():
@@ -638,7 +645,7 @@ def general():
     pattern(u'application', u'$1 of open bracket $2 close bracket', [],
             APPLIED, group(u'[', var('argument'), u']'))
     # The mark of function application: blahtexml's space after the name.
-    apply = mo(u'\u2061')
+    apply = mo(APPLY)
     pattern(u'function of negative', u'$1 of negative $2', [],
             FUNCTION, apply, minus_sign(), var('argument'))
     pattern(u'function of', u'$1 of $2', [], FUNCTION, apply, var('argument'))
@@ -670,7 +677,7 @@ def tokens():
             pattern(said, said, [kind], mo(character))
     for character, said in MARKS:
         pattern(said, said, [], mo(character))
-    pattern(u'application', u'', [], mo(u'\u2061'))  # where no function precedes it
+    pattern(u'application', u'', [], mo(APPLY))  # where no function precedes it
     pattern(u'negative', u'negative', ['prefix'], minus_sign())
     pattern(u'minus', u'minus', ['operator'], mo(u'-'))
 
@@ -698,7 +705,7 @@ def main(argv):
     if argv == ['--check']:
         with io.open(DATABASE, encoding='utf-8') as current:
             if current.read() != content:
-                sys.stderr.write('%s is stale: run examples/make_equations.py\n' % DATABASE)
+                sys.stderr.write('%s is stale: run reader/speech/make_equations.py\n' % DATABASE)
                 return 1
         return 0
     if argv:

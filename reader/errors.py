@@ -1,9 +1,11 @@
-"""The one kind of failure the example reports: a formula, file, database or
+"""The one kind of failure the reader reports: a formula, file, database or
 program that it cannot use, told in one line."""
+
+import sys
 
 
 class InputError(Exception):
-    """What the example cannot use, in one line."""
+    """What the reader cannot use, in one line."""
 
     def __init__(self, message):
         # One line whatever the message quotes (a program's error, a text).
@@ -26,3 +28,14 @@ def failure(program, status, err):
     """A program that ran and failed, with the first line of what it said."""
     lines = as_text(err).strip().splitlines()
     return InputError(u'%s failed: %s' % (program, lines[0] if lines else u'status %d' % status))
+
+
+def report(program, message):
+    """Writes "PROGRAM: error: MESSAGE" as one line on stderr; the status of
+    a refused run, 2."""
+    try:
+        sys.stderr.write((u'%s: error: %s\n' % (program, as_text(message))).encode('utf-8'))
+        sys.stderr.flush()
+    except IOError:
+        pass
+    return 2

@@ -1,0 +1,112 @@
+# -*- coding: utf-8 -*-
+"""The reader's front end: MathML as documents hold it made into the shape
+the patterns expect, any depth of nesting, and any arrangement of elements
+spoken or refused in one error."""
+
+import random
+import unittest
+
+from support.reader import Directory, database, run, spoken
+
+# support.reader puts the repository root on sys.path.
+from reader import cli, synth, tree as trees
+from reader.inputs import mathml
+
+
+class FrontEndTest(unittest.TestCase):
+    """MathML in, without the converter."""
+
+    def test_brackets_become_one_node(self):
+        # (a+b)^2 as the converter writes it: the square sits on ")" alone.
+        text = (u'<math><mrow><mo>(</mo><mi>a</mi><mo>+</mo><mi>b</mi>'
+                u'<msup><mo>)</mo><mn>2</mn></msup></mrow></math>')
+        tree = trees.expression_tree(mathml.normalised(mathml.parse(text)[0]), {})
+        (msup,) = tree.getChildren()
+        (base,), (exponent,) = [slot.getChildren() for slot in msup.getChildren()]
+        self.assertEqual((msup.value, base.value, exponent.value), ('msup', 'mrow', 'mn'))
+        self.assertEqual([c.value for c in base.getChildren()], ['mo', 'mrow', 'mo'])
+        self.assertEqual(spoken(text), u'open paren a plus b close paren squared')
+        # Bars pair when they enclose an operand; a bracket without its pair
+        # stays as it is.
+        cases = [
+            (u'<math><mo>|</mo><mi>x</mi><mo>-</mo><mn>1</mn><mo>|</mo><mo>+</mo>'
+             u'<mo>|</mo><mi>y</mi><mo>|</mo></math>',
+             u'the absolute value of x minus 1, end absolute value plus the absolute value of y'),
+            (u'<math><mo>|</mo><mi>x</mi><mo>-</mo><mo>|</mo><mi>y</mi><mo>|</mo><mo>|</mo></math>',
+             u'the absolute value of x minus the absolute value of y, end absolute value'),
+            (u'<math><mi>P</mi><mo>(</mo><mi>A</mi><mo>|</mo><mi>B</mi><mo>)</mo></math>',
+             u'capital P of open paren capital A vertical bar capital B close paren'),
+            (u'<math><mo>[</mo><mn>0</mn><mo>,</mo><mn>1</mn><mo>)</mo></math>',
+             u'open bracket 0 comma 1 close paren'),
+        ]
+        for text, expected in cases:
+            self.assertEqual(spoken(text), expected, text)
+
+    def test_several_formulas_in_a_document(self):
+        text = (u'<html xmlns="http://www.w3.org/1999/xhtml"><body><p>Let '
+                u'<math><mi>x</mi><mo>&gt;</mo><mn>0</mn></math> and <m:math '
+                u'xmlns:m="http://www.w3.org/1998/Math/MathML"><m:msqrt><m:mi>y</m:mi></m:msqrt>'
+                u'</m:math>.</p></body></html>')
+        self.assertEqual([f.said for f in cli.speak(mathml.parse(text), database())],
+                         [u'x is greater than 0', u'the square root of y'])
+        status, out, err = run(text)
+        self.assertEqual((status, err), (0, u''))
+        self.assertEqual(out.count(u'Rewritten tree:\n'), 2)
+        self.assertIn(u'\nSpeech: x is greater than 0\n', out)
+        self.assertTrue(out.endswith(u'\nSpeech: the square root of y\n'), out)
+
+    def test_any_depth_of_nesting(self):
+        # The walks over the formula and the tree use no recursion.
+        depth = 20000
+        rows = u'<math>%s<mi>x</mi>%s</math>' % (u'<mrow>' * depth, u'</mrow>' * depth)
+        self.assertEqual(spoken(rows), u'x')
+        roots = u'<math>%s<mi>x</mi><mo>+</mo><mn>1</mn>%s</math>' % (
+            u'<msqrt>' * depth, u'</msqrt>' * depth)
+        said = spoken(roots)
+        self.assertEqual(said, u'the square root of ' * depth + u'x plus 1' +
+                         u', end root' * depth)
+        directory = Directory(self)
+        status, out, err = run(directory.file('deep.xml', rows))
+        self.assertEqual((status, err), (0, u''))
+        self.assertTrue(out.endswith(u'\nSpeech: x\n'))
+        # The printed tree gives deep levels by number, not by indentation.
+        status, out, err = run(directory.file('roots.xml', roots))
+        self.assertEqual((status, err), (0, u''))
+        deepest = [line for line in out.splitlines() if line.endswith(u'] text x')]
+        self.assertEqual(len(deepest), 1)
+        self.assertGreater(int(deepest[0].split(u'[')[1].split(u']')[0]), depth)
+        self.assertLess(max(len(line) for line in out.splitlines()[:-1]), 200)
+
+    def test_random_documents_speak_or_are_refused(self):
+        # Elements in any arrangement, with any of these attributes and texts:
+        # speech, or one error the example reports, nothing else.
+        tags = ('mrow mi mn mo mtext mfrac msup msub msubsup msqrt mroot munder mover '
+                'munderover mtable mtr mtd mstyle mfenced semantics annotation mphantom '
+                'mspace menclose mmultiscripts none mprescripts maction foo').split()
+        texts = [u'x', u'2', u'3.5', u'-', u'+', u'(', u')', u'[', u'{', u'}', u'|', u'\u2016',
+                 u'=', u',', u':', u'sin', u'lim', u'\u2211', u'd', u'\u2202', u'f', u"'",
+                 u'\u2032', u'!', u'\u2061', u'', u'T', u'^', u'\u2192', u'.', u'if']
+        attributes = [u'', u' linethickness="0"', u' mathvariant="bold"', u' open="{" close=""',
+                      u' width="1em"', u' form="prefix"', u' accent="true"']
+        chance = random.Random(2)
+
+        def element(depth):
+            tag = chance.choice(tags)
+            if tag in ('mi', 'mn', 'mo', 'mtext') or depth > 5:
+                tag = chance.choice(['mi', 'mn', 'mo', 'mtext'])
+                return u'<%s>%s</%s>' % (tag, chance.choice(texts), tag)
+            content = u''.join(element(depth + 1) for _ in range(chance.randint(0, 4)))
+            return u'<%s%s>%s</%s>' % (tag, chance.choice(attributes), content, tag)
+        for _ in range(400):
+            text = u'<math>%s</math>' % u''.join(element(0) for _ in range(chance.randint(1, 3)))
+            try:
+                formulas = cli.speak(mathml.parse(text), database())
+            except cli.InputError:
+                continue
+            for formula in formulas:
+                self.assertNotIn(u'$', formula.said, text)
+                synth.synthesizer_text([formula.said])
+
+
+if __name__ == '__main__':
+    unittest.main()
