@@ -1,6 +1,9 @@
 """The one kind of failure the reader reports: a formula, file, database or
-program that it cannot use, told in one line."""
+program that it cannot use, told in one line; and the warning for a part of
+a formula that it read but could only say as "unknown symbol" or by its
+element name."""
 
+import os
 import sys
 
 
@@ -33,9 +36,20 @@ def failure(program, status, err):
 def report(program, message):
     """Writes "PROGRAM: error: MESSAGE" as one line on stderr; the status of
     a refused run, 2."""
+    stderr_line(u'%s: error: %s' % (program, as_text(message)))
+    return 2
+
+
+def warn(message):
+    """Writes "PROGRAM: warning: MESSAGE" as one line on stderr, PROGRAM the
+    name the reader was started by."""
+    program = os.path.basename(sys.argv[0]) if sys.argv and sys.argv[0] else 'reader'
+    stderr_line(u'%s: warning: %s' % (as_text(program), u' '.join(as_text(message).split())))
+
+
+def stderr_line(line):
     try:
-        sys.stderr.write((u'%s: error: %s\n' % (program, as_text(message))).encode('utf-8'))
+        sys.stderr.write((line + u'\n').encode('utf-8'))
         sys.stderr.flush()
     except IOError:
         pass
-    return 2

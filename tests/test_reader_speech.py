@@ -6,7 +6,6 @@ that espeak-ng gets."""
 
 import io
 import os
-import sys
 import unittest
 
 from support.reader import ROOT, SAMPLE, database, require, spoken, spoken_tex
@@ -296,7 +295,7 @@ MATHML = [
      u'</math>', u'alpha x minus 1'),
     (u'<math><mi>&Ropf;</mi><mo>&isin;</mo><mi>&infin;</mi><mo>&times;</mo><mi>&eacute;</mi>'
      u'</math>',
-     u'the real numbers is an element of infinity times latin small letter e with acute'),
+     u'the real numbers is an element of infinity times e acute'),
     # MathML's own mark of function application.
     (u'<math><mi>sin</mi><mo>&ApplyFunction;</mo><mi>&theta;</mi></math>', u'sine of theta'),
     (u'<math><mi>sin</mi><mi>x</mi></math>', u'sine of x'),
@@ -385,7 +384,7 @@ class TeXTest(unittest.TestCase):
 
     def test_formula_the_database_does_not_cover(self):
         self.assertEqual(spoken_tex(r'a \oplus b \twoheadrightarrow \beth'),
-                         u'a direct sum b rightwards two headed arrow bet symbol')
+                         u'a direct sum b two-headed right arrow bet')
 
     def test_deep_formula(self):
         depth = 1000
@@ -411,16 +410,16 @@ class MathMLTest(unittest.TestCase):
         # knows.
         text = (u'<math><mi>a</mi><mo>\u2295</mo><menclose><mi>b</mi><mo>\u2297</mo>'
                 u'<mn>2</mn></menclose><mo>\u21a0</mo><mi>\u2136</mi><mtext>if c</mtext></math>')
-        self.assertEqual(spoken(text), u'a direct sum b tensor 2 rightwards two headed arrow '
-                                       u'bet symbol if c')
+        self.assertEqual(spoken(text), u'a direct sum b tensor 2 two-headed right arrow bet if c')
 
     def test_letters_beyond_the_first_plane(self):
-        # A narrow interpreter holds each as two surrogates.
+        # A narrow interpreter holds each as two surrogates, and names
+        # them as a wide one does.
         said = spoken(u'<math><mi>\U0001d42e</mi><mo>\u22c5</mo><mi>\U0001d42f</mi>'
                       u'<mo>=</mo><mi>\U0001d465</mi></math>')
         self.assertEqual(said, u'bold u dot bold v equals x')
-        self.assertEqual(spoken(u'<math><mi>\U0001d11e</mi></math>'), u'character 1D11E'
-                         if sys.maxunicode <= 0xFFFF else u'musical symbol g clef')
+        self.assertEqual(spoken(u'<math><mi>\U0001d11e</mi><mo>\U0001d7d0</mo></math>'),
+                         u'G clef bold 2')
 
     def test_filtered_passes_rewrite_as_the_whole_list(self):
         # Leaving out the patterns that name an element or text the tree

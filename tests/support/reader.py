@@ -8,6 +8,7 @@ unless VELMORA_ALLOW_MISSING_TOOLS=1 is set: then they are skipped.
 from __future__ import absolute_import
 
 import distutils.spawn
+import io
 import os
 import shutil
 import sys
@@ -66,6 +67,17 @@ def spoken(text):
 
 def spoken_tex(formula):
     return cli.speak([tex.to_mathml(formula)], database())[0].said
+
+
+def with_warnings(function, *args):
+    """What function(*args) returns, and the lines it wrote on stderr."""
+    captured, stderr = io.BytesIO(), sys.stderr
+    sys.stderr = captured
+    try:
+        result = function(*args)
+    finally:
+        sys.stderr = stderr
+    return result, captured.getvalue().decode('utf-8').splitlines()
 
 
 class Directory(object):

@@ -1,0 +1,97 @@
+# -*- coding: utf-8 -*-
+"""Nothing lost without a word: every character said by a name a reader
+uses, and what the reader cannot say told on stderr."""
+
+import io
+import json
+import re
+import unicodedata
+import unittest
+
+from support.reader import spoken, with_warnings
+
+# support.reader puts the repository root on sys.path.
+from reader.inputs import mathml
+
+# Words that only the raw names of Unicode use, never a reader.
+RAW_NAME = re.compile(r'\b(latin|letter|vulgar|rightwards|leftwards|upwards|downwards|combining|'
+                      r'mathematical|n-ary|hyphen-minus|solidus|drawings)\b|\bcharacter [0-9a-f]+\b'
+                      r'|(?<!hard|soft) sign$|(?<!unknown) symbol$')
+# The blocks of mathematics and of the letters formulas use, beside the
+# characters of the entity table.
+BLOCKS = [(0x21, 0x7F), (0xA1, 0x250), (0x2B0, 0x300), (0x370, 0x400), (0x2010, 0x2060),
+          (0x20A0, 0x20D0), (0x2100, 0x2400), (0x2460, 0x2800), (0x27C0, 0x2C00),
+          (0x1D400, 0x1D6A6), (0x1D6A8, 0x1D7CC), (0x1D7CE, 0x1D800)]
+
+
+def character(point):
+    if point < 0x10000:
+        return unichr(point)
+    point -= 0x10000
+    return unichr(0xD800 + (point >> 10)) + unichr(0xDC00 + (point & 0x3FF))
+
+
+def sample():
+    """The entity table's characters and those of the blocks that Unicode
+    assigns, without the ones that show nothing."""
+    entities = mathml.entity_table()
+    characters = set(entities.values())
+    for low, high in BLOCKS:
+        characters.update(character(point) for point in range(low, high))
+    shown = []
+    for text in sorted(characters):
+        first = text[0] if len(text) == 1 or not u'\ud800' <= text[0] < u'\udc00' else None
+        if first is not None and (not unicodedata.name(first, u'')
+                                  or unicodedata.category(first) in ('Cf', 'Cc', 'Zs', 'Zl', 'Zp')):
+            continue
+        shown.append(text)
+    return shown
+
+
+def escaped(text):
+    return text.replace(u'&', u'&amp;').replace(u'<', u'&lt;')
+
+
+class CharacterNameTest(unittest.TestCase):
+    """Characters that no pattern covers."""
+
+    def test_names_a_reader_uses(self):
+        cases = [
+            (u'<mn>\u00bd</mn>', u'one half'), (u'<mi>\u00b5</mi>', u'micro'),
+            (u'<mi>\u00c5</mi>', u'angstrom'), (u'<mi>\u212b</mi>', u'angstrom'),
+            (u'<mo>\u2030</mo>', u'per mille'), (u'<mo>\u21cc</mo>', u'equilibrium arrow'),
+            (u'<mi>&eacute;</mi>', u'e acute'), (u'<mi>\u2136</mi>', u'bet'),
+            (u'<mo>\u21a0</mo>', u'two-headed right arrow'), (u'<mi>\U0001d11e</mi>', u'G clef'),
+            (u'<mo>&NotEqualTilde;</mo>', u'not minus tilde'),
+            (u'<mi>e\u0301</mi>', u'e acute'), (u'<mi>\u03ac</mi>', u'alpha tonos'),
+            (u'<mi>\u0436</mi>', u'Cyrillic zhe'), (u'<mo>\u21c2</mo>', u'down harpoon with barb right'),
+            (u'<mo>\u2a00</mo>', u'large circled dot'), (u'<mo>\U0001d7d0</mo>', u'bold 2'),
+            (u'<mtext>caf\u00e9 au lait</mtext>', u'caf\u00e9 au lait'),
+        ]
+        for text, expected in cases:
+            self.assertEqual(spoken(u'<math>%s</math>' % text), expected, text)
+
+    def test_no_raw_name_is_spoken(self):
+        # Each character, as an identifier and as an operator, through the
+        # whole reader.
+        raw = []
+        for text in sample():
+            for tag in ('mi', 'mo'):
+                said, warnings = with_warnings(
+                    spoken, u'<math><%s>%s</%s></math>' % (tag, escaped(text), tag))
+                if RAW_NAME.search(said) or u'unknown symbol' in said or warnings:
+                    raw.append(u'%s %r: %s %s' % (tag, text, said, warnings))
+        self.assertEqual(raw, [], u'\n'.join(raw[:50]))
+
+    def test_unknown_characters_are_said_and_told(self):
+        said, warnings = with_warnings(
+            spoken, u'<math><mi>x</mi><mo>&#xE000;</mo><mi>&#xE000;</mi><mo>+</mo>'
+                    u'<mi>\U000F0000</mi></math>')
+        self.assertEqual(said, u'x unknown symbol unknown symbol plus unknown symbol')
+        self.assertEqual(len(warnings), 1, warnings)
+        self.assertRegexpMatches(warnings[0], u': warning: said as unknown symbol: U\\+E000, '
+                                              u'U\\+F0000$')
+
+
+if __name__ == '__main__':
+    unittest.main()
