@@ -1,6 +1,7 @@
 # -*- coding: utf-8 -*-
-"""Nothing lost without a word: every character said by a name a reader
-uses, and what the reader cannot say told on stderr."""
+"""Nothing lost without a word: each construct said by its name, every
+character by a name a reader uses, and what the reader cannot say told on
+stderr."""
 
 import io
 import json
@@ -8,10 +9,25 @@ import re
 import unicodedata
 import unittest
 
-from support.reader import spoken, with_warnings
+from support.reader import require, spoken, spoken_tex, with_warnings
 
 # support.reader puts the repository root on sys.path.
 from reader.inputs import mathml
+
+# Readings that were lost or wrong, each as a listener should hear it:
+# MathML (a text that starts with "<") or TeX.
+READINGS = [
+    # A number with its sign, or with its digits grouped in threes, is one
+    # number.
+    (u'<math><mn>-5</mn></math>', u'negative 5'),
+    (u'<math><mi>x</mi><mo>=</mo><mn>&minus;5</mn></math>', u'x equals negative 5'),
+    (u'<math><msup><mi>x</mi><mn>-2</mn></msup></math>', u'x to the negative second power'),
+    (u'<math><mn>1,000</mn><mo>+</mo><mn>2&#x2009;500&#x2009;000.5</mn></math>',
+     u'1000 plus 2500000 point 5'),
+    (r'1{,}000{,}000 - 1', u'1000000 minus 1'),
+    (r'(1,500)', u'open paren 1 comma 500 close paren'),
+    (u'<math><mn>3,14</mn></math>', u'3 comma 14'),
+]
 
 # Words that only the raw names of Unicode use, never a reader.
 RAW_NAME = re.compile(r'\b(latin|letter|vulgar|rightwards|leftwards|upwards|downwards|combining|'
@@ -50,6 +66,22 @@ def sample():
 
 def escaped(text):
     return text.replace(u'&', u'&amp;').replace(u'<', u'&lt;')
+
+
+class ReadingTest(unittest.TestCase):
+    """The readings of the table."""
+
+    def test_readings(self):
+        wrong = []
+        for text, expected in READINGS:
+            if text.startswith(u'<'):
+                said = spoken(text)
+            else:
+                require('blahtexml')
+                said = spoken_tex(text)
+            if said != expected:
+                wrong.append(u'%s\n  expected: %s\n  spoken:   %s' % (text, expected, said))
+        self.assertEqual(wrong, [], u'\n' + u'\n'.join(wrong))
 
 
 class CharacterNameTest(unittest.TestCase):

@@ -88,6 +88,12 @@ LARGE_OPERATORS = frozenset(u'\u2211\u220f\u2210\u222b\u222c\u222d\u222e\u222f\u
 # Relations that start the second cell of each row of aligned equations.
 RELATIONS = frozenset(u'=<>\u2260\u2264\u2265\u2248\u2261\u2192\u21d2\u21d4\u2243\u2245\u221d')
 SCRIPTS = ('msup', 'msub', 'msubsup')
+# A number written with its sign, and one whose digits are grouped in threes
+# (1,000, 1 000 000, with thin spaces too): the separators are left out.
+SIGNED = re.compile(u'^-\\s*([0-9.,\u2009\u202f\u00a0 ]*[0-9][0-9.,\u2009\u202f\u00a0 ]*)$')
+GROUPED = re.compile(u'^-?[1-9][0-9]{0,2}(?:([,\u2009\u202f\u00a0 ])[0-9]{3})(?:\\1[0-9]{3})*'
+                     u'(?:\\.[0-9]+)?$')
+DIGIT_GROUPS = re.compile(u'(?<=[0-9])[,\u2009\u202f\u00a0 ](?=[0-9]{3})')
 MATHML_PRESENTATION = ('MathML-Presentation', 'application/mathml-presentation+xml')
 # The elements that content MathML starts with.
 CONTENT = frozenset(['apply', 'bind', 'ci', 'cn', 'csymbol', 'cs', 'cbytes', 'cerror', 'share',
@@ -262,6 +268,13 @@ def token(tag, text, attrib):
     if tag == 'mo':
         # The form of an operator is told by its place in the row.
         attrib.pop(elements.SIGN[0], None)
+    if tag == 'mn':
+        text = DIGIT_GROUPS.sub(u'', text) if GROUPED.match(text) else text
+        signed_number = SIGNED.match(text)
+        if signed_number:
+            # One number: its sign is no operator, whatever comes before.
+            sign = Node('mo', text=u'-', attrib=dict([elements.SIGN]))
+            return Node('mrow', [sign, token(tag, signed_number.group(1), attrib)])
     tag, text, attrib = plain_letters(tag, text, attrib)
     return Node('mi' if tag == 'mglyph' else tag, text=text, attrib=attrib)
 
@@ -380,6 +393,8 @@ def with_scripts(items):
                 and re.match(u'^[0-9]+$', result[-2].text) and re.match(u'^[0-9]+$', item.text)):
             result[-2:] = [Node('mn', text=u'%s.%s' % (result[-2].text, item.text),
                                 attrib=result[-2].attrib)]
+        elif is_digit_group(result, item):
+            result[-2:] = [Node('mn', text=result[-2].text + item.text, attrib=result[-2].attrib)]
         elif is_prime(item) and result and is_operand(result[-1]) and not is_prime(result[-1]):
             primes = [item]
             base = result.pop()
@@ -391,6 +406,17 @@ def with_scripts(items):
         else:
             result.append(item)
     return result
+
+
+def is_digit_group(result, item):
+    """A group of three digits after a comma with no space after it, as
+    TeX writes 1{,}000: one number with the number before."""
+    if len(result) < 2 or item.tag != 'mn' or not re.match(u'^[0-9]{3}$', item.text):
+        return False
+    comma, before = result[-1], result[-2]
+    return (comma.tag == 'mo' and comma.text == u',' and before.tag == 'mn'
+            and re.match(u'^[1-9][0-9]*$', before.text) is not None
+            and elements.is_zero_length(comma.attrib.get('rspace', u'1em')))
 
 
 def is_prime(node):
