@@ -10,7 +10,11 @@ MathML, and what the databases' patterns name: written here once.
 - a minus sign where it is no operator (at the start of a row, after an
   operator) is an mo with form="prefix" (SIGN);
 - a space that is not zero between two parts of a row is the mark of
-  function application, APPLY, as MathML's own is.
+  function application, APPLY, as MathML's own is;
+- an enclosure (menclose) holds one notation (ENCLOSURES) and its content
+  as one node, an enclosure of several notations one inside the other; TeX's
+  boxes and cancels come to the front end as an munder whose script is an
+  mtext of ENCLOSURE_MARK and the notation.
 
 Attribute values are compared as patterns name them: every length of zero
 is 0.
@@ -26,6 +30,21 @@ CASES, CASE, CONDITION = 'cases', 'case', 'condition'
 LINES, LINE = 'lines', 'line'
 SIGN = ('form', u'prefix')
 APPLY = u'\u2061'
+# The notations of menclose that the speech names; a strike of any direction
+# is STRIKE, and one without a notation a long division.
+STRIKE = u'updiagonalstrike'
+STRIKES = frozenset([STRIKE, u'downdiagonalstrike', u'verticalstrike', u'horizontalstrike'])
+ARROWS = {u'updiagonalarrow': u'north-east', u'northeastarrow': u'north-east',
+          u'northwestarrow': u'north-west', u'southeastarrow': u'south-east',
+          u'southwestarrow': u'south-west', u'uparrow': u'up', u'downarrow': u'down',
+          u'leftarrow': u'left', u'rightarrow': u'right', u'updownarrow': u'up down',
+          u'leftrightarrow': u'left right', u'northeastsouthwestarrow': u'north-east south-west',
+          u'northwestsoutheastarrow': u'north-west south-east'}
+ENCLOSURES = frozenset([u'box', u'roundedbox', u'circle', u'longdiv', u'actuarial',
+                        u'phasorangle', u'madruwb', u'left', u'right', u'top', u'bottom',
+                        STRIKE]) | frozenset(ARROWS)
+DEFAULT_ENCLOSURE = u'longdiv'
+ENCLOSURE_MARK = u'\ue000'
 
 # A length of zero in any unit of MathML (a number alone is one too).
 ZERO_LENGTH = re.compile(r'^\s*[+-]?(0+\.?0*|\.0+)\s*(px|pt|em|ex|mm|cm|in|pc|mu|%)?\s*$')

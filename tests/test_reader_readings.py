@@ -27,6 +27,41 @@ READINGS = [
     (r'1{,}000{,}000 - 1', u'1000000 minus 1'),
     (r'(1,500)', u'open paren 1 comma 500 close paren'),
     (u'<math><mn>3,14</mn></math>', u'3 comma 14'),
+    # Enclosures by their notation; a radical is the root. The end is said
+    # where the content is more than one symbol.
+    (u'<math><menclose notation="radical"><mi>y</mi></menclose></math>',
+     u'the square root of y'),
+    (u'<math><menclose notation="radical"><mi>y</mi><mo>+</mo><mn>1</mn></menclose></math>',
+     u'the square root of y plus 1, end root'),
+    (r'\boxed{x = 2}', u'boxed x equals 2, end box'),
+    (r'\boxed{x} = 2', u'boxed x equals 2'),
+    (r'\frac{\cancel{2} x}{\cancel{2}}',
+     u'the fraction with numerator crossed out 2 x and denominator crossed out 2, end fraction'),
+    (r'\bcancel{a+b} + \xcancel{c}', u'crossed out a plus b, end crossed out plus crossed out c'),
+    (u'<math><mn>3</mn><menclose notation="longdiv"><mn>435</mn></menclose></math>',
+     u'long division by 3 of 435'),
+    (u'<math><menclose><mi>x</mi><mo>-</mo><mn>1</mn></menclose></math>',
+     u'long division of x minus 1, end long division'),
+    (u'<math><menclose notation="circle"><mn>7</mn></menclose></math>', u'circled 7'),
+    (u'<math><menclose notation="roundedbox"><mi>a</mi></menclose></math>', u'rounded box a'),
+    (u'<math><menclose notation="horizontalstrike verticalstrike"><mi>a</mi></menclose></math>',
+     u'crossed out a'),
+    (u'<math><menclose notation="top bottom left right"><mi>a</mi></menclose></math>',
+     u'boxed a'),
+    (u'<math><menclose notation="circle box"><mi>a</mi></menclose></math>',
+     u'circled boxed a, end circle'),
+    (u'<math><msub><mi>a</mi><menclose notation="actuarial"><mi>n</mi></menclose></msub>'
+     u'</math>', u'a sub actuarial n, end subscript'),
+    (u'<math><menclose notation="phasorangle"><mn>30</mn></menclose></math>',
+     u'phasor angle 30'),
+    (u'<math><menclose notation="madruwb"><mn>5</mn></menclose></math>', u'Arabic factorial 5'),
+    (u'<math><menclose notation="top"><mi>z</mi></menclose><mo>,</mo>'
+     u'<menclose notation="bottom"><mi>z</mi></menclose><mo>,</mo>'
+     u'<menclose notation="left"><mi>z</mi></menclose><mo>,</mo>'
+     u'<menclose notation="right"><mi>z</mi></menclose></math>',
+     u'line over z comma line under z comma line at the left of z comma line at the right of z'),
+    (u'<math><menclose notation="updiagonalarrow"><mi>x</mi><mo>+</mo><mi>y</mi></menclose>'
+     u'</math>', u'north-east arrow through x plus y, end arrow'),
 ]
 
 # Words that only the raw names of Unicode use, never a reader.

@@ -274,7 +274,6 @@ SAME_FORMULA = [
     (r'\begin{align} a &= b \\ c &= d \end{align}',
      r'\begin{aligned} a &= b \\ c &= d \end{aligned}'),
     (r'a \lt b \tag{1}', r'a < b'),
-    (r'\boxed{x = 2}', r'x = 2'),
     (r'\left\{ x \middle| x > 0 \right\}', r'\{x \mid x > 0\}'),
     (r'f(x) = \left\{ \begin{array}{ll} x & x \ge 0 \\ 0 & x < 0 \end{array} \right.',
      r'f(x) = \begin{cases} x & x \ge 0 \\ 0 & x < 0 \end{cases}'),
@@ -406,10 +405,9 @@ class MathMLTest(unittest.TestCase):
 
     def test_symbols_no_pattern_covers(self):
         # Every symbol is still spoken, in order: letters and digits as they
-        # are, other characters by their names, through elements no pattern
-        # knows.
-        text = (u'<math><mi>a</mi><mo>\u2295</mo><menclose><mi>b</mi><mo>\u2297</mo>'
-                u'<mn>2</mn></menclose><mo>\u21a0</mo><mi>\u2136</mi><mtext>if c</mtext></math>')
+        # are, other characters by their names, through a row of its own.
+        text = (u'<math><mi>a</mi><mo>\u2295</mo><mpadded><mi>b</mi><mo>\u2297</mo>'
+                u'<mn>2</mn></mpadded><mo>\u21a0</mo><mi>\u2136</mi><mtext>if c</mtext></math>')
         self.assertEqual(spoken(text), u'a direct sum b tensor 2 two-headed right arrow bet if c')
 
     def test_letters_beyond_the_first_plane(self):

@@ -14,9 +14,16 @@ works:
   selected child; mphantom and the invisible times, separator and plus say
   nothing; a space that is not zero (blahtexml's after the name of a
   function) is a mark of function application, as MathML's own is;
-- mrow, mstyle, mpadded, menclose, merror and elements of other vocabularies
+- mrow, mstyle, mpadded, merror and elements of other vocabularies
   dissolve into the row around them; mfenced becomes its brackets and
   separators; msqrt and mtd hold their content as one row;
+- menclose holds its content as one row under one notation, an enclosure
+  of several notations one inside the other (a radical is the square root,
+  a strike of any direction one strike, four sides a box); TeX's boxes and
+  cancels come as an munder of a marked mtext (reader.elements);
+- a number with its sign in one mn is one number, its sign no operator; the
+  separators of digits grouped in threes are left out (1,000, and 1{,}000
+  in TeX, whose comma has no space after it);
 - the letters of Unicode that carry a style (bold u, double-struck R) are
   the letter with its mathvariant;
 - a number with a decimal point is one mn; primes after an operand become its
@@ -49,7 +56,7 @@ import xml.etree.ElementTree as ElementTree
 from reader import elements
 from reader.codepoints import code_points, styled_letter
 from reader.elements import APPLY
-from reader.errors import InputError, as_text
+from reader.errors import InputError, as_text, warn
 from reader.walk import bottom_up, top_down
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -57,8 +64,8 @@ ENTITIES = os.path.join(HERE, 'entities.json')
 XML_ENTITIES = ('amp', 'lt', 'gt', 'quot', 'apos')
 
 # Containers that dissolve into the row around them.
-DISSOLVING = frozenset(['mrow', 'mstyle', 'mpadded', 'menclose', 'merror', 'semantics',
-                        'maction', 'mfenced'])
+DISSOLVING = frozenset(['mrow', 'mstyle', 'mpadded', 'merror', 'semantics', 'maction',
+                        'mfenced'])
 # Elements whose children are a row; msqrt and mtd hold it as one node.
 ROW_HOLDERS = frozenset(['math', 'msqrt', 'mtd'])
 # Elements whose children have places: each place keeps one node.
@@ -189,8 +196,14 @@ def inner_elements(element):
 
 
 def normalised(root):
-    """The formula of a math element (an ElementTree element) as a Node."""
-    result = bottom_up(root, shown_children, finished)
+    """The formula of a math element (an ElementTree element) as a Node.
+    What it reads but cannot give the speech as it is written, it tells in
+    one warning on stderr."""
+    skipped = []
+    result = bottom_up(root, shown_children,
+                       lambda element, children: finished(element, children, skipped))
+    if skipped:
+        warn(u'; '.join(sorted(set(skipped), key=skipped.index)))
     return result if result is not None else Node('math')
 
 
@@ -235,9 +248,10 @@ def token_text(element):
     return u''.join(SAME_CHARACTER.get(c, c) for c in text)
 
 
-def finished(element, children):
+def finished(element, children, skipped):
     """The normalised node of an element, given its normalised children; None
-    for what says nothing."""
+    for what says nothing. What cannot be said as it is written is added to
+    the list `skipped`."""
     tag = local_name(element.tag)
     attrib = dict((local_name(key), value) for key, value in element.attrib.items())
     if tag in SILENT:
@@ -249,7 +263,8 @@ def finished(element, children):
     if tag == 'mfenced':
         children = fenced(attrib, [c for c in children if c is not None])
     if tag in PLACED:
-        return placed(tag, attrib, [c if c is not None else Node('mrow') for c in children])
+        return placed(tag, attrib, [c if c is not None else Node('mrow') for c in children],
+                      skipped)
     items = row_items([c for c in children if c is not None])
     if tag == 'mstyle' and 'mathvariant' in attrib:
         for item in items:
@@ -258,7 +273,32 @@ def finished(element, children):
     if tag in ROW_HOLDERS:
         content = items if tag == 'math' or len(items) < 2 else [Node('mrow', items)]
         return Node(tag, content, attrib=attrib)
+    if tag == 'menclose':
+        notation = attrib.get('notation', elements.DEFAULT_ENCLOSURE)
+        return enclosed(notation, row(items or [Node('mrow')]), skipped)
     return items[0] if len(items) == 1 else Node('mrow', items)
+
+
+def enclosed(notation, content, skipped):
+    """An enclosure of its notations, the first outermost, each named as
+    the speech knows it: a radical is the square root, a box of four sides a
+    box, strikes of any direction one strike."""
+    notations = []
+    for name in notation.split() or [elements.DEFAULT_ENCLOSURE]:
+        name = elements.STRIKE if name in elements.STRIKES else name
+        if name not in notations:
+            notations.append(name)
+    if set([u'left', u'right', u'top', u'bottom']) <= set(notations):
+        notations = [u'box' if n == u'left' else n for n in notations
+                     if n not in (u'right', u'top', u'bottom')]
+    for name in reversed(notations):
+        if name == u'radical':
+            content = Node('msqrt', [content])
+            continue
+        if name not in elements.ENCLOSURES:
+            skipped.append(u'menclose notation "%s" said as enclosed' % name)
+        content = Node('menclose', [content], attrib={'notation': name})
+    return content
 
 
 def token(tag, text, attrib):
@@ -314,9 +354,12 @@ def fenced(attrib, children):
             else item for item in items]
 
 
-def placed(tag, attrib, children):
+def placed(tag, attrib, children, skipped):
     """Elements whose children have places, with scripts on operators and on
     operands told apart."""
+    if (tag == 'munder' and len(children) == 2 and children[1].tag == 'mtext'
+            and children[1].text.startswith(elements.ENCLOSURE_MARK)):
+        return enclosed(children[1].text[1:], children[0], skipped)
     base_is_operator = bool(children) and children[0].tag == 'mo' and (
         children[0].text in LARGE_OPERATORS or children[0].text.replace(u' ', u'').isalpha())
     if tag == 'msubsup' and len(children) == 3 and not base_is_operator:

@@ -13,6 +13,7 @@ import re
 import subprocess
 import xml.etree.ElementTree as ElementTree
 
+from reader.elements import ENCLOSURE_MARK
 from reader.errors import InputError, failure
 
 # Commands blahtexml does not know, and the ones it knows that mean the same
@@ -40,11 +41,15 @@ EQUIVALENTS = [
     (r'\\stackrel' + _END, r'\\overset'),
     (r'\\xrightarrow\s*(' + _BRACED + r')', r'\\overset\1{\\longrightarrow}'),
     (r'\\xleftarrow\s*(' + _BRACED + r')', r'\\overset\1{\\longleftarrow}'),
-    # Marks of a displayed equation, and boxes around it, say nothing.
+    # Marks of a displayed equation say nothing.
     (r'\\(?:tag|label)\s*' + _BRACED, r''),
     (r'\\(?:nonumber|notag)' + _END, r''),
-    (r'\\(?:boxed|cancel|bcancel|xcancel)\s*(' + _BRACED + r')', r'\1'),
 ]
+# Boxes and cancels, which blahtexml lacks: the front end makes an enclosure
+# of what they hold (reader.elements).
+ENCLOSURES = [('boxed', u'box'), ('fbox', u'box'), ('cancel', u'updiagonalstrike'),
+              ('bcancel', u'downdiagonalstrike'),
+              ('xcancel', u'updiagonalstrike downdiagonalstrike'), ('sout', u'horizontalstrike')]
 
 
 # Superscript and subscript characters, which blahtexml refuses outside text.
@@ -57,6 +62,9 @@ SUBSCRIPTS = dict(zip(u'\u2080\u2081\u2082\u2083\u2084\u2085\u2086\u2087\u2088\u
 def known_commands(formula):
     for pattern, replacement in EQUIVALENTS:
         formula = re.sub(pattern, replacement, formula)
+    for command, notation in ENCLOSURES:
+        formula = re.sub(r'\\%s%s' % (command, _END), lambda match, notation=notation: (
+            u'\\underset{\\text{%s%s}}' % (ENCLOSURE_MARK, notation)), formula)
     for table, mark in ((SUPERSCRIPTS, u'^'), (SUBSCRIPTS, u'_')):
         def script(match):
             return u'%s{%s}' % (mark, u''.join(table[c] for c in match.group()))

@@ -50,7 +50,7 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
         os.path.abspath(__file__)))))
 
 from reader.elements import (  # noqa: E402
-    APPLY, CASE, CASES, CONDITION, LINE, LINES, SIGN, SLOT, SLOTTED)
+    APPLY, ARROWS, CASE, CASES, CONDITION, LINE, LINES, SIGN, SLOT, SLOTTED, STRIKE)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'equations.json')
@@ -291,6 +291,19 @@ ENCLOSURES = [
     (u'⌊', u'⌋', u'the floor of $1', u'the floor of $1, end floor'),
     (u'⌈', u'⌉', u'the ceiling of $1', u'the ceiling of $1, end ceiling'),
 ]
+# Enclosures (menclose) by their notation: what starts the speech, and what
+# ends it where the content is more than one symbol.
+NOTATIONS = [
+    (u'box', u'boxed', u'end box'), (u'roundedbox', u'rounded box', u'end rounded box'),
+    (u'circle', u'circled', u'end circle'), (u'longdiv', u'long division of', u'end long division'),
+    (u'actuarial', u'actuarial', u'end actuarial'),
+    (u'phasorangle', u'phasor angle', u'end phasor angle'),
+    (u'madruwb', u'Arabic factorial', u'end Arabic factorial'),
+    (u'left', u'line at the left of', u'end line'), (u'right', u'line at the right of', u'end line'),
+    (u'top', u'line over', u'end line'), (u'bottom', u'line under', u'end line'),
+    (STRIKE, u'crossed out', u'end crossed out'),
+] + [(notation, u'%s arrow through' % direction, u'end arrow')
+     for notation, direction in sorted(ARROWS.items())]
 MAX_TABLE = 6   # rows and columns of the matrices that have patterns
 MAX_CASES = 8
 
@@ -507,7 +520,28 @@ def accents():
 # 6. Simple constructs of single symbols.
 
 
+def enclosure(content, notation=None):
+    """An menclose of one notation, or of one the speech does not name."""
+    if notation is None:
+        return element('menclose', content)
+    return element('menclose', content, notation=notation)
+
+
+def enclosures(content, general):
+    """The enclosures of single symbols, or of anything with the end said."""
+    end = (lambda said: u'%s, %s' % (said, ending)) if general else (lambda said: said)
+    for notation, said, ending in NOTATIONS:
+        if notation == u'longdiv':
+            # The divisor, written before the division.
+            pattern(u'long division', end(u'long division by $1 of $2'), [],
+                    SYMBOL, enclosure(content, notation))
+        pattern(u'enclosure', end(said + u' $1'), [], enclosure(content, notation))
+    ending = u'end enclosed'
+    pattern(u'enclosure', end(u'enclosed $1'), [], enclosure(content))
+
+
 def simple():
+    enclosures(SYMBOL, False)
     for bar in (u'‖', u'∥'):
         pattern(u'norm with index', u'the $2 norm of $1', ['group'],
                 element('msub', group(bar, SYMBOL, bar), SYMBOL))
@@ -613,6 +647,7 @@ def named():
 
 
 def general():
+    enclosures(V, True)
     pattern(u'binomial coefficient', u'the binomial coefficient $1 choose $2, end binomial',
             ['binomial'],
             group(u'(', element('mfrac', var('top'), var('bottom'), linethickness=u'0'), u')'))
