@@ -4,6 +4,7 @@ MathML, and what the databases' patterns name: written here once.
 - each part of a fraction, script or root, and each part that a pattern
   gathers, stands in a SLOT element of its own, so that no pattern for a run
   of a row takes two parts of one construct for a run;
+- scripts before a base, or several after it, are a SCRIPTED element;
 - a piecewise definition is a CASES element of CASE elements, each the value
   and then a CONDITION;
 - aligned equations are a LINES element of LINE elements;
@@ -23,9 +24,16 @@ is 0.
 import re
 
 SLOT = 'slot'
+# A base with scripts before it (prescripts) or several after it (tensor
+# indices): its base, then one element of SCRIPTS for each script, in the
+# order they are read, left to right.
+SCRIPTED = 'scripted'
+PRESUBSCRIPT, PRESUPERSCRIPT = 'presubscript', 'presuperscript'
+SUBSCRIPT, SUPERSCRIPT = 'subscript', 'superscript'
+SCRIPTS = (PRESUBSCRIPT, PRESUPERSCRIPT, SUBSCRIPT, SUPERSCRIPT)
 # Constructs whose parts stand each in a slot.
 SLOTTED = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'mover',
-                     'munderover', 'mmultiscripts'])
+                     'munderover', 'mmultiscripts', SCRIPTED])
 CASES, CASE, CONDITION = 'cases', 'case', 'condition'
 LINES, LINE = 'lines', 'line'
 SIGN = ('form', u'prefix')

@@ -62,6 +62,17 @@ READINGS = [
      u'line over z comma line under z comma line at the left of z comma line at the right of z'),
     (u'<math><menclose notation="updiagonalarrow"><mi>x</mi><mo>+</mo><mi>y</mi></menclose>'
      u'</math>', u'north-east arrow through x plus y, end arrow'),
+    # Scripts before a base, and tensor indices, each said by its place.
+    (r'{}^{14}_{6}C', u'capital C with pre-subscript 6 and pre-superscript 14'),
+    (u'<math><mmultiscripts><mi>C</mi><mprescripts/><mn>6</mn><mn>14</mn></mmultiscripts>'
+     u'<mo>+</mo><mi>x</mi></math>',
+     u'capital C with pre-subscript 6 and pre-superscript 14 plus x'),
+    (r'{}_{n}C_{k}', u'capital C with pre-subscript n and subscript k'),
+    (u'<math><mmultiscripts><mi>R</mi><none/><mi>i</mi><mi>j</mi><none/><mrow><mi>k</mi>'
+     u'<mo>+</mo><mn>1</mn></mrow><none/></mmultiscripts></math>',
+     u'capital R with superscript i, subscript j and subscript k plus 1, end subscript'),
+    (u'<math><mmultiscripts><mi>x</mi><mi>i</mi><mn>2</mn></mmultiscripts></math>',
+     u'x sub i squared'),
 ]
 
 # Words that only the raw names of Unicode use, never a reader.

@@ -29,6 +29,10 @@ works:
 - a number with a decimal point is one mn; primes after an operand become its
   superscript; the minus sign is the hyphen the converter writes, and one
   that starts a row or follows an operator is a sign: form="prefix";
+- mmultiscripts, and scripts on an empty base before an operand (TeX's
+  {}^{14}_{6}C), are the base with its scripts (reader.elements.SCRIPTED),
+  unless they are one subscript and superscript after it; none and
+  mprescripts say nothing of their own;
 - msubsup and munderover on anything but an operator are a subscript inside a
   superscript; munder, mover and munderover on an operator (a sum, a limit)
   are its subscript and superscript;
@@ -256,7 +260,7 @@ def finished(element, children, skipped):
     attrib = dict((local_name(key), value) for key, value in element.attrib.items())
     if tag in SILENT:
         return None
-    if tag == 'mspace':
+    if tag in ('mspace', 'none', 'mprescripts'):
         return Node(tag, attrib=attrib)
     if tag in TOKENS:
         return token(tag, token_text(element), attrib)
@@ -372,11 +376,68 @@ def placed(tag, attrib, children, skipped):
         accent = attrib.get('accent', children[1].attrib.get('accent', u'false'))
         if accent != u'true':
             return Node('msub' if tag == 'munder' else 'msup', children, attrib=attrib)
+    if tag == 'mmultiscripts' and children:
+        return multiscripts(children)
     if tag == 'mlabeledtr' and children:
         return Node('mtr', children[1:], attrib=attrib)
     if tag == 'mtable':
         children = [r for r in children if r.tag != 'mtr' or any(c.children for c in r.children)]
     return Node(tag, children, attrib=attrib)
+
+
+def multiscripts(children):
+    """mmultiscripts: its base, its pairs of subscript and superscript, and
+    after mprescripts its pairs before the base."""
+    base, rest = children[0], children[1:]
+    marks = [index for index, child in enumerate(rest) if child.tag == 'mprescripts']
+    post, pre = (rest[:marks[0]], rest[marks[0] + 1:]) if marks else (rest, [])
+    return scripted(base, pairs(pre), pairs(post))
+
+
+def pairs(nodes):
+    """(subscript, superscript) pairs of a run of scripts; None for none."""
+    nodes = [None if node.tag in ('none', 'mprescripts') or node.tag == 'mrow'
+             and not node.children else node for node in nodes]
+    return [(nodes[index], nodes[index + 1] if index + 1 < len(nodes) else None)
+            for index in range(0, len(nodes), 2)]
+
+
+def scripted(base, pre, post):
+    """A base with scripts before it and after it, in pairs: a subscript,
+    a superscript or both after it alone are msub, msup or msubsup."""
+    pre = [pair for pair in pre if pair != (None, None)]
+    post = [pair for pair in post if pair != (None, None)]
+    if not pre and len(post) <= 1:
+        sub, sup = post[0] if post else (None, None)
+        if sub is None and sup is None:
+            return base
+        tag = 'msubsup' if sub is not None and sup is not None else 'msub' if sup is None else 'msup'
+        return placed(tag, {}, [base] + [s for s in (sub, sup) if s is not None], [])
+    scripts = []
+    for (sub, sup), kinds in [(pair, elements.SCRIPTS[:2]) for pair in pre] + \
+            [(pair, elements.SCRIPTS[2:]) for pair in post]:
+        scripts.extend(Node(kind, [script]) for kind, script in zip(kinds, (sub, sup))
+                       if script is not None)
+    return Node(elements.SCRIPTED, [base] + scripts)
+
+
+def prescripts(node):
+    """The (subscript, superscript) of scripts on an empty base, as TeX
+    writes prescripts ({}^{14}_{6}C), or None."""
+    base, ((sub, sup),) = base_and_scripts(node)
+    if base is not node and base.tag == 'mrow' and not base.children and not base.group:
+        return sub, sup
+    return None
+
+
+def base_and_scripts(node):
+    """The base of a node and the [(subscript, superscript)] after it."""
+    sub = sup = None
+    if node.tag == 'msup' and len(node.children) == 2:
+        node, sup = node.children
+    if node.tag == 'msub' and len(node.children) == 2:
+        node, sub = node.children
+    return node, [(sub, sup)]
 
 
 def row_items(children):
@@ -390,7 +451,7 @@ def row_items(children):
             # blahtexml puts a space after the name of a function.
             if not elements.is_zero_length(child.attrib.get('width', u'0')):
                 items.append(Node('mo', text=APPLY))
-        elif child.tag == 'mo' and child.text in INVISIBLE:
+        elif child.tag == 'mo' and child.text in INVISIBLE or child.tag in ('none', 'mprescripts'):
             continue
         elif child.tag == 'mtext' and not child.text:
             continue
@@ -436,6 +497,9 @@ def with_scripts(items):
                 and re.match(u'^[0-9]+$', result[-2].text) and re.match(u'^[0-9]+$', item.text)):
             result[-2:] = [Node('mn', text=u'%s.%s' % (result[-2].text, item.text),
                                 attrib=result[-2].attrib)]
+        elif result and is_operand(item) and prescripts(result[-1]) is not None:
+            base, post = base_and_scripts(item)
+            result[-1] = scripted(base, [prescripts(result[-1])], post)
         elif is_digit_group(result, item):
             result[-2:] = [Node('mn', text=result[-2].text + item.text, attrib=result[-2].attrib)]
         elif is_prime(item) and result and is_operand(result[-1]) and not is_prime(result[-1]):

@@ -50,7 +50,8 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
         os.path.abspath(__file__)))))
 
 from reader.elements import (  # noqa: E402
-    APPLY, ARROWS, CASE, CASES, CONDITION, LINE, LINES, SIGN, SLOT, SLOTTED, STRIKE)
+    APPLY, ARROWS, CASE, CASES, CONDITION, LINE, LINES, PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED,
+    SIGN, SLOT, SLOTTED, STRIKE, SUBSCRIPT, SUPERSCRIPT)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'equations.json')
@@ -304,6 +305,10 @@ NOTATIONS = [
     (STRIKE, u'crossed out', u'end crossed out'),
 ] + [(notation, u'%s arrow through' % direction, u'end arrow')
      for notation, direction in sorted(ARROWS.items())]
+# Scripts before a base or beside others, by the words that name them.
+SCRIPT_WORDS = [(PRESUBSCRIPT, u'pre-subscript'), (PRESUPERSCRIPT, u'pre-superscript'),
+                (SUBSCRIPT, u'subscript'), (SUPERSCRIPT, u'superscript')]
+MAX_SCRIPTS = 8
 MAX_TABLE = 6   # rows and columns of the matrices that have patterns
 MAX_CASES = 8
 
@@ -540,8 +545,25 @@ def enclosures(content, general):
     pattern(u'enclosure', end(u'enclosed $1'), [], enclosure(content))
 
 
+def scripts(content, general):
+    """The scripts before a base or beside others, each said by its place;
+    then the base with them: "capital C with pre-subscript 6 and
+    pre-superscript 14"."""
+    for name, said in SCRIPT_WORDS:
+        output = u'%s $1, end %s' % (said, said) if general else said + u' $1'
+        pattern(said, output, ['script'], element(name, content))
+    if not general:
+        return
+    for count in range(1, MAX_SCRIPTS + 1):
+        listed = [u'$%d' % (index + 2) for index in range(count)]
+        said = u' and '.join([u', '.join(listed[:-1]), listed[-1]] if count > 1 else listed)
+        pattern(u'scripted', u'$1 with ' + said, [],
+                element(SCRIPTED, V, *[cat('script') for _ in range(count)]))
+
+
 def simple():
     enclosures(SYMBOL, False)
+    scripts(SYMBOL, False)
     for bar in (u'‖', u'∥'):
         pattern(u'norm with index', u'the $2 norm of $1', ['group'],
                 element('msub', group(bar, SYMBOL, bar), SYMBOL))
@@ -648,6 +670,7 @@ def named():
 
 def general():
     enclosures(V, True)
+    scripts(V, True)
     pattern(u'binomial coefficient', u'the binomial coefficient $1 choose $2, end binomial',
             ['binomial'],
             group(u'(', element('mfrac', var('top'), var('bottom'), linethickness=u'0'), u')'))
