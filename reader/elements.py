@@ -7,7 +7,9 @@ MathML, and what the databases' patterns name: written here once.
 - scripts before a base, or several after it, are a SCRIPTED element;
 - a piecewise definition is a CASES element of CASE elements, each the value
   and then a CONDITION;
-- aligned equations are a LINES element of LINE elements;
+- aligned equations, and any table that no bracket encloses, are a LINES
+  element of LINE elements (a table of several columns that no bracket
+  encloses a TABLE, the matrix's rows); the label of a row, its LABEL;
 - a minus sign where it is no operator (at the start of a row, after an
   operator) is an mo with form="prefix" (SIGN);
 - a space that is not zero between two parts of a row is the mark of
@@ -35,7 +37,8 @@ SCRIPTS = (PRESUBSCRIPT, PRESUPERSCRIPT, SUBSCRIPT, SUPERSCRIPT)
 SLOTTED = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'mover',
                      'munderover', 'mmultiscripts', SCRIPTED])
 CASES, CASE, CONDITION = 'cases', 'case', 'condition'
-LINES, LINE = 'lines', 'line'
+LINES, LINE, LABEL = 'lines', 'line', 'label'
+TABLE = 'table'
 SIGN = ('form', u'prefix')
 APPLY = u'\u2061'
 # The notations of menclose that the speech names; a strike of any direction

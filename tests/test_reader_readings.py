@@ -73,6 +73,22 @@ READINGS = [
      u'capital R with superscript i, subscript j and subscript k plus 1, end subscript'),
     (u'<math><mmultiscripts><mi>x</mi><mi>i</mi><mn>2</mn></mmultiscripts></math>',
      u'x sub i squared'),
+    # A table that no bracket encloses is lines, or a table: a vector or a
+    # matrix only in brackets. A row's label is said with it.
+    (u'<math><mtable><mtr><mtd><mi>x</mi><mo>=</mo><mn>1</mn></mtd></mtr><mtr><mtd><mi>y</mi>'
+     u'<mo>=</mo><mn>2</mn></mtd></mtr></mtable></math>',
+     u'2 lines: line 1, x equals 1; line 2, y equals 2, end lines'),
+    (r'\begin{matrix} x \\ y \end{matrix}', u'2 lines: line 1, x; line 2, y, end lines'),
+    (r'\begin{matrix} a & b \\ c & d \end{matrix}',
+     u'the 2 by 2 table, row 1: a, b; row 2: c, d, end table'),
+    (r'\sum_{\substack{i<n\\j<m}} a_{ij}',
+     u'the sum over 2 lines: line 1, i is less than n; line 2, j is less than m, end lines of '
+     u'a sub i j, end subscript'),
+    (u'<math><mtable><mlabeledtr><mtd><mtext>(1)</mtext></mtd><mtd><mi>x</mi></mtd><mtd>'
+     u'<mo>=</mo><mn>1</mn></mtd></mlabeledtr><mtr><mtd><mi>y</mi></mtd><mtd><mo>=</mo><mn>2</mn>'
+     u'</mtd></mtr></mtable></math>',
+     u'2 lines: line 1, x equals 1, labeled open paren 1 close paren; line 2, y equals 2, '
+     u'end lines'),
 ]
 
 # Words that only the raw names of Unicode use, never a reader.

@@ -208,7 +208,38 @@ def normalised(root):
                        lambda element, children: finished(element, children, skipped))
     if skipped:
         warn(u'; '.join(sorted(set(skipped), key=skipped.index)))
-    return result if result is not None else Node('math')
+    return unfenced_tables(result if result is not None else Node('math'))
+
+
+def unfenced_tables(formula):
+    """Each table that is not the content of a bracket pair as lines (its
+    rows one after another) or, of several columns that are no equations,
+    as a table; a table with a label on a row as lines wherever it is."""
+    for node, _ in top_down(formula, lambda node: node.children):
+        for index, child in enumerate(node.children):
+            if child.tag != 'mtable':
+                continue
+            labelled = any(cell.tag == elements.LABEL for line in child.children
+                           for cell in line.children)
+            if node.group and index == 1 and not labelled:
+                continue
+            if labelled or is_aligned(child) or all(
+                    len([c for c in line.children if c.tag == 'mtd']) <= 1
+                    for line in child.children):
+                node.children[index] = lines(child)
+            else:
+                child.tag = elements.TABLE
+    return formula
+
+
+def lines(table):
+    """A table as lines: each row one line, its cells one after another,
+    then its label."""
+    return Node(elements.LINES, [
+        Node(elements.LINE, [row(line or [Node('mrow')])] + labels)
+        for line, labels in zip(table_rows(table), [
+            [cell for cell in line.children if cell.tag == elements.LABEL]
+            for line in table.children])])
 
 
 def shown_children(element):
@@ -379,7 +410,9 @@ def placed(tag, attrib, children, skipped):
     if tag == 'mmultiscripts' and children:
         return multiscripts(children)
     if tag == 'mlabeledtr' and children:
-        return Node('mtr', children[1:], attrib=attrib)
+        label = children[0].children if children[0].tag == 'mtd' else [children[0]]
+        return Node('mtr', [Node(elements.LABEL, [row(label or [Node('mrow')])])] + children[1:],
+                    attrib=attrib)
     if tag == 'mtable':
         children = [r for r in children if r.tag != 'mtr' or any(c.children for c in r.children)]
     return Node(tag, children, attrib=attrib)
@@ -611,8 +644,7 @@ def piecewise(items):
                 and result[-1].text == u'{'):
             result[-1] = cases(item)
         elif item.tag == 'mtable' and is_aligned(item):
-            result.append(Node(elements.LINES, [Node(elements.LINE, [row(line)])
-                                                for line in table_rows(item)]))
+            result.append(lines(item))
         else:
             result.append(item)
     return result

@@ -50,8 +50,8 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
         os.path.abspath(__file__)))))
 
 from reader.elements import (  # noqa: E402
-    APPLY, ARROWS, CASE, CASES, CONDITION, LINE, LINES, PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED,
-    SIGN, SLOT, SLOTTED, STRIKE, SUBSCRIPT, SUPERSCRIPT)
+    APPLY, ARROWS, CASE, CASES, CONDITION, LABEL, LINE, LINES, PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED,
+    SIGN, SLOT, SLOTTED, STRIKE, SUBSCRIPT, SUPERSCRIPT, TABLE)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'equations.json')
@@ -607,6 +607,10 @@ def tables():
                     u'row %d: $%d' % (i + 1, i + 1) for i in range(rows)))
             pattern(u'%d by %d matrix' % (rows, columns), said, ['matrix'],
                     element('mtable', *parts))
+            # A table that no bracket encloses.
+            said = u'the %d by %d table, %s, end table' % (rows, columns, u'; '.join(
+                u'row %d: $%d' % (i + 1, i + 1) for i in range(rows)))
+            pattern(u'%d by %d table' % (rows, columns), said, [], element(TABLE, *parts))
     matrix = cat('matrix')
     pattern(u'function of matrix', u'$1 of $2', [], FUNCTION, group(u'(', matrix, u')'))
     pattern(u'function of matrix', u'$1 of $2', [], FUNCTION, group(u'[', matrix, u']'))
@@ -633,6 +637,8 @@ def piecewise():
 
 
 def aligned():
+    pattern(u'labeled line', u'$1, labeled $2', ['line'],
+            element(LINE, var('equation'), element(LABEL, var('label'))))
     pattern(u'line', u'$1', ['line'], element(LINE, var('equation')))
     for count in range(1, MAX_CASES + 1):
         said = u'%s: %s, end lines' % (plural(count, u'line'), u'; '.join(
