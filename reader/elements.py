@@ -5,6 +5,8 @@ MathML, and what the databases' patterns name: written here once.
   gathers, stands in a SLOT element of its own, so that no pattern for a run
   of a row takes two parts of one construct for a run;
 - scripts before a base, or several after it, are a SCRIPTED element;
+- the points (capital letters) under a mark of geometry (GEOMETRY: a line,
+  a segment, an arc) are a POINTS element;
 - a piecewise definition is a CASES element of CASE elements, each the value
   and then a CONDITION;
 - aligned equations, and any table that no bracket encloses, are a LINES
@@ -39,6 +41,10 @@ SLOTTED = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'mov
 CASES, CASE, CONDITION = 'cases', 'case', 'condition'
 LINES, LINE, LABEL = 'lines', 'line', 'label'
 TABLE = 'table'
+POINTS = 'points'
+# The marks over points and what geometry calls them.
+GEOMETRY = [(u'\u2194\u27f7', u'line'), (u'\u00af\u203e\u2015\u0305', u'segment'),
+            (u'\u2322\u23dc', u'arc')]
 SIGN = ('form', u'prefix')
 APPLY = u'\u2061'
 # The notations of menclose that the speech names; a strike of any direction

@@ -89,6 +89,17 @@ READINGS = [
      u'</mtd></mtr></mtable></math>',
      u'2 lines: line 1, x equals 1, labeled open paren 1 close paren; line 2, y equals 2, '
      u'end lines'),
+    # A mark over points said as geometry says it; over other letters it
+    # stays an accent.
+    (r'\overleftrightarrow{AB} \parallel \overline{CD}',
+     u'line capital A capital B is parallel to segment capital C capital D'),
+    (r'\overline{AB} = 5', u'segment capital A capital B equals 5'),
+    (r'\overline{xy}', u'bar over x y, end bar'),
+    (u'<math><mover><mrow><mi>A</mi><mi>B</mi><mi>C</mi></mrow><mo>&#x2322;</mo></mover></math>',
+     u'arc capital A capital B capital C'),
+    (r'\overleftrightarrow{x+y}',
+     u'left right arrow over x plus y, end left right arrow'),
+    (r'\overleftarrow{x}', u'x with left arrow'),
 ]
 
 # Words that only the raw names of Unicode use, never a reader.

@@ -33,6 +33,8 @@ works:
   {}^{14}_{6}C), are the base with its scripts (reader.elements.SCRIPTED),
   unless they are one subscript and superscript after it; none and
   mprescripts say nothing of their own;
+- two or three capital letters under a mark of geometry (a line, a
+  segment, an arc) are points (reader.elements.POINTS);
 - msubsup and munderover on anything but an operator are a subscript inside a
   superscript; munder, mover and munderover on an operator (a sum, a limit)
   are its subscript and superscript;
@@ -407,6 +409,9 @@ def placed(tag, attrib, children, skipped):
         accent = attrib.get('accent', children[1].attrib.get('accent', u'false'))
         if accent != u'true':
             return Node('msub' if tag == 'munder' else 'msup', children, attrib=attrib)
+    if tag == 'mover' and len(children) == 2 and is_points(children[0]) and any(
+            children[1].tag == 'mo' and children[1].text in marks for marks, _ in elements.GEOMETRY):
+        return Node(tag, [Node(elements.POINTS, children[0].children), children[1]], attrib=attrib)
     if tag == 'mmultiscripts' and children:
         return multiscripts(children)
     if tag == 'mlabeledtr' and children:
@@ -416,6 +421,13 @@ def placed(tag, attrib, children, skipped):
     if tag == 'mtable':
         children = [r for r in children if r.tag != 'mtr' or any(c.children for c in r.children)]
     return Node(tag, children, attrib=attrib)
+
+
+def is_points(node):
+    """Two or three capital letters: the points of geometry."""
+    return node.tag == 'mrow' and 2 <= len(node.children) <= 3 and all(
+        c.tag == 'mi' and len(c.text) == 1 and u'A' <= c.text <= u'Z' and not c.attrib
+        for c in node.children)
 
 
 def multiscripts(children):

@@ -50,8 +50,8 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
         os.path.abspath(__file__)))))
 
 from reader.elements import (  # noqa: E402
-    APPLY, ARROWS, CASE, CASES, CONDITION, LABEL, LINE, LINES, PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED,
-    SIGN, SLOT, SLOTTED, STRIKE, SUBSCRIPT, SUPERSCRIPT, TABLE)
+    APPLY, ARROWS, CASE, CASES, CONDITION, GEOMETRY, LABEL, LINE, LINES, PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED,
+    POINTS, SIGN, SLOT, SLOTTED, STRIKE, SUBSCRIPT, SUPERSCRIPT, TABLE)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'equations.json')
@@ -236,6 +236,10 @@ ACCENTS = [  # characters, simple output, general output, categories of the simp
     ([u'¨', u'··', u'\u0308'], u'$1 double dot', u'double dot over $1, end double dot',
      ['symbol']),
     ([u'→', u'\u20d7', u'⟶'], u'vector $1', u'vector $1, end vector', ['symbol', 'vector']),
+    ([u'←', u'\u20d6', u'⟵'], u'$1 with left arrow', u'left arrow over $1, end left arrow',
+     ['symbol']),
+    ([u'↔', u'\u20e1', u'⟷'], u'$1 with left right arrow',
+     u'left right arrow over $1, end left right arrow', ['symbol']),
 ]
 UNDER_ACCENTS = [([u'¯', u'_', u'\u0332'], u'$1 under bar', u'under bar $1, end under bar')]
 BRACES = [('munder', [u'︸', u'⏟'], u'under brace $1, end under brace'),
@@ -507,6 +511,12 @@ def symbols():
 
 
 def accents():
+    for marks, said in GEOMETRY:
+        for mark in marks:
+            for count in (2, 3):
+                points = element(POINTS, *[cat('letter') for _ in range(count)])
+                pattern(said, u'%s %s' % (said, u' '.join(u'$%d' % (i + 1) for i in range(count))),
+                        ['symbol'], element('mover', points, mo(mark)))
     for characters, simple, general, categories in ACCENTS:
         for character in characters:
             pattern(u'accent', simple, categories, element('mover', ACCENTED, mo(character)))
