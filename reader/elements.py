@@ -7,6 +7,9 @@ MathML, and what the databases' patterns name: written here once.
 - scripts before a base, or several after it, are a SCRIPTED element;
 - the points (capital letters) under a mark of geometry (GEOMETRY: a line,
   a segment, an arc) are a POINTS element;
+- inside the parentheses or brackets of a probability or an expectation
+  (P, E, Pr, Var, Cov), a bar of their own splits the event from the
+  condition: a GIVEN element of the two;
 - a piecewise definition is a CASES element of CASE elements, each the value
   and then a CONDITION;
 - aligned equations, and any table that no bracket encloses, are a LINES
@@ -42,6 +45,9 @@ CASES, CASE, CONDITION = 'cases', 'case', 'condition'
 LINES, LINE, LABEL = 'lines', 'line', 'label'
 TABLE = 'table'
 POINTS = 'points'
+GIVEN = 'given'
+# What a bar inside their brackets makes a condition of.
+CONDITIONAL = frozenset([u'P', u'E', u'Pr', u'Var', u'Cov'])
 # The marks over points and what geometry calls them.
 GEOMETRY = [(u'\u2194\u27f7', u'line'), (u'\u00af\u203e\u2015\u0305', u'segment'),
             (u'\u2322\u23dc', u'arc')]

@@ -35,7 +35,7 @@ class FrontEndTest(unittest.TestCase):
             (u'<math><mo>|</mo><mi>x</mi><mo>-</mo><mo>|</mo><mi>y</mi><mo>|</mo><mo>|</mo></math>',
              u'the absolute value of x minus the absolute value of y, end absolute value'),
             (u'<math><mi>P</mi><mo>(</mo><mi>A</mi><mo>|</mo><mi>B</mi><mo>)</mo></math>',
-             u'capital P of open paren capital A vertical bar capital B close paren'),
+             u'capital P of capital A given capital B'),
             (u'<math><mo>[</mo><mn>0</mn><mo>,</mo><mn>1</mn><mo>)</mo></math>',
              u'open bracket 0 comma 1 close paren'),
         ]

@@ -100,6 +100,13 @@ READINGS = [
     (r'\overleftrightarrow{x+y}',
      u'left right arrow over x plus y, end left right arrow'),
     (r'\overleftarrow{x}', u'x with left arrow'),
+    # The bar inside a probability or an expectation is "given".
+    (r'P(A|B)', u'capital P of capital A given capital B'),
+    (r'E[X \mid Y]', u'capital E of capital X given capital Y'),
+    (r'\Pr(X > 1 | Y = 0)', u'probability of open paren capital X is greater than 1 given '
+                            u'capital Y equals 0 close paren'),
+    (r'\mathbb{E}[X|Y]', u'double-struck capital E of capital X given capital Y'),
+    (r'f(a|b)', u'f of open paren a vertical bar b close paren'),
 ]
 
 # Words that only the raw names of Unicode use, never a reader.

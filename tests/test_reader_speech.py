@@ -208,7 +208,7 @@ FORMULAS = [
     (r'p \Rightarrow q', u'p implies q'),
     (r'\neg (p \land q) \iff \neg p \lor \neg q',
      u'not open paren p and q close paren if and only if not p or not q'),
-    (r'P(A \mid B)', u'capital P of open paren capital A vertical bar capital B close paren'),
+    (r'P(A \mid B)', u'capital P of capital A given capital B'),
     (r'[0, 1)', u'open bracket 0 comma 1 close paren'),
     (r'\langle u, v \rangle', u'open angle bracket u comma v close angle bracket'),
     (r'a \equiv b \pmod{n}', u'a is equivalent to b open paren mod n close paren'),

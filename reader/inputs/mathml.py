@@ -607,7 +607,8 @@ def grouped(items):
             inner = result[start + 1:]
             opening = result[start]
             closing = item.children[0] if scripted else item
-            content = [bracket_content(opening.text, inner)] if inner else []
+            before = result[start - 1] if start else None
+            content = [bracket_content(opening.text, inner, before)] if inner else []
             pair = Node('mrow', [opening] + content + [closing], group=True)
             if scripted:
                 pair = Node(item.tag, [pair] + item.children[1:], attrib=item.attrib)
@@ -635,9 +636,18 @@ def matching(opened, symbol):
     return None
 
 
-def bracket_content(opening, inner):
+def bracket_content(opening, inner, before=None):
     """What a bracket pair holds, as one node; braces with a bar or colon of
-    their own hold set-builder notation: the two sides and the bar."""
+    their own hold set-builder notation: the two sides and the bar; the
+    parentheses or brackets of a probability (P, E, ... before them) with a
+    bar of their own, the event given the condition."""
+    if (opening in u'([' and before is not None and before.tag in ('mi', 'mo')
+            and before.text in elements.CONDITIONAL):
+        for index in range(len(inner) - 2, 0, -1):
+            item = inner[index]
+            if item.tag == 'mo' and item.text in (u'|', u'\u2223'):
+                return Node(elements.GIVEN, [row(signed(inner[:index])),
+                                             row(signed(inner[index + 1:]))])
     if opening == u'{':
         for index, item in enumerate(inner):
             if item.tag == 'mo' and item.text in SET_BUILDER_BARS and 0 < index < len(inner) - 1:

@@ -50,7 +50,7 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
         os.path.abspath(__file__)))))
 
 from reader.elements import (  # noqa: E402
-    APPLY, ARROWS, CASE, CASES, CONDITION, GEOMETRY, LABEL, LINE, LINES, PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED,
+    APPLY, ARROWS, CASE, CASES, CONDITION, GEOMETRY, GIVEN, LABEL, LINE, LINES, PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED,
     POINTS, SIGN, SLOT, SLOTTED, STRIKE, SUBSCRIPT, SUPERSCRIPT, TABLE)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -574,6 +574,12 @@ def scripts(content, general):
 def simple():
     enclosures(SYMBOL, False)
     scripts(SYMBOL, False)
+    # A probability or expectation of an event given a condition.
+    pattern(u'given', u'$1 given $2', ['simple given'], element(GIVEN, SYMBOL, SYMBOL))
+    for opening, closing in ((u'(', u')'), (u'[', u']')):
+        for head in (APPLIED, SYMBOL):
+            pattern(u'conditional', u'$1 of $2', [], head,
+                    group(opening, cat('simple given'), closing))
     for bar in (u'‖', u'∥'):
         pattern(u'norm with index', u'the $2 norm of $1', ['group'],
                 element('msub', group(bar, SYMBOL, bar), SYMBOL))
@@ -687,6 +693,7 @@ def named():
 def general():
     enclosures(V, True)
     scripts(V, True)
+    pattern(u'given', u'$1 given $2', [], element(GIVEN, V, V))
     pattern(u'binomial coefficient', u'the binomial coefficient $1 choose $2, end binomial',
             ['binomial'],
             group(u'(', element('mfrac', var('top'), var('bottom'), linethickness=u'0'), u')'))
