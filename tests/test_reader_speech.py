@@ -196,7 +196,7 @@ FORMULAS = [
     (r'\{1, 2, 3\}', u'the set 1 comma 2 comma 3, end set'),
     (r'x \in \mathbb{N}', u'x is an element of the natural numbers'),
     (r'\mathbb{Z} \subset \mathbb{Q} \subset \mathbb{C}',
-     u'the integers is contained in the rational numbers is contained in the complex numbers'),
+     u'the integers are contained in the rational numbers are contained in the complex numbers'),
     (r'\mathbb{R}^n', u'the real numbers to the n-th power'),
     (r'A \cup B', u'capital A union capital B'),
     (r'A \cap B = \emptyset', u'capital A intersection capital B equals the empty set'),
@@ -294,7 +294,7 @@ MATHML = [
      u'</math>', u'alpha x minus 1'),
     (u'<math><mi>&Ropf;</mi><mo>&isin;</mo><mi>&infin;</mi><mo>&times;</mo><mi>&eacute;</mi>'
      u'</math>',
-     u'the real numbers is an element of infinity times e acute'),
+     u'the real numbers are an element of infinity times e acute'),
     # MathML's own mark of function application.
     (u'<math><mi>sin</mi><mo>&ApplyFunction;</mo><mi>&theta;</mi></math>', u'sine of theta'),
     (u'<math><mi>sin</mi><mi>x</mi></math>', u'sine of x'),
@@ -331,7 +331,7 @@ MATHML = [
     (u'<math><mi>f</mi><mo>&prime;</mo><mo>&prime;</mo><mo>(</mo><mi>x</mi><mo>)</mo></math>',
      u'f double prime of x'),
     (u'<math><mi>\u211d</mi><mo>\u2286</mo><mi>\u2102</mi></math>',
-     u'the real numbers is contained in or equal to the complex numbers'),
+     u'the real numbers are contained in or equal to the complex numbers'),
     (u'<math><mn>3.5</mn><mo>&times;</mo><msup><mn>10</mn><mn>8</mn></msup></math>',
      u'3 point 5 times 10 to the eighth power'),
     (u'<math><munderover><mo>&sum;</mo><mrow><mi>i</mi><mo>=</mo><mn>1</mn></mrow><mi>n</mi>'

@@ -749,7 +749,27 @@ def brackets():
 # 10. Operators, relations, separators and marks.
 
 
+# A relation's verb for a plural subject ("the integers are contained in").
+PLURAL_VERBS = [(u'is ', u'are '), (u'equals', u'equal'), (u'contains', u'contain'),
+                (u'does ', u'do '), (u'divides', u'divide'), (u'tends', u'tend'),
+                (u'maps', u'map'), (u'implies', u'imply')]
+
+
+def plural_relation(said):
+    """A relation's words after a plural subject, or None where they do not
+    change."""
+    for singular, plural_form in PLURAL_VERBS:
+        if said.startswith(singular):
+            return plural_form + said[len(singular):]
+    return None
+
+
 def tokens():
+    # A number set ("the real numbers") is plural: the relation after it
+    # agrees with it.
+    for character, said in RELATIONS:
+        if plural_relation(said) is not None:
+            pattern(said, u'$1 ' + plural_relation(said), [], cat('number set'), mo(character))
     pattern(u'there exists exactly one', u'there exists exactly one', ['prefix'],
             mo(u'∃'), mo(u'!'))
     for kind, table in (('operator', OPERATORS), ('relation', RELATIONS),
