@@ -10,6 +10,7 @@ import unicodedata
 import unittest
 
 from support.reader import require, spoken, spoken_tex, with_warnings
+from test_reader_speech import FORMULAS
 
 # support.reader puts the repository root on sys.path.
 from reader.inputs import mathml
@@ -101,12 +102,19 @@ READINGS = [
      u'left right arrow over x plus y, end left right arrow'),
     (r'\overleftarrow{x}', u'x with left arrow'),
     # The bar inside a probability or an expectation is "given".
-    (r'P(A|B)', u'capital P of capital A given capital B'),
+    (r'P(B|A) P(A)', u'capital P of capital B given capital A capital P of capital A'),
     (r'E[X \mid Y]', u'capital E of capital X given capital Y'),
     (r'\Pr(X > 1 | Y = 0)', u'probability of open paren capital X is greater than 1 given '
                             u'capital Y equals 0 close paren'),
     (r'\mathbb{E}[X|Y]', u'double-struck capital E of capital X given capital Y'),
     (r'f(a|b)', u'f of open paren a vertical bar b close paren'),
+    # A function's argument without parentheses goes on; with them, and an
+    # operand after, the parentheses are said.
+    (r'\sin x y', u'sine of x y'),
+    (r'\sin(x) y', u'sine of open paren x close paren y'),
+    (r'\sin(x) y^2', u'sine of open paren x close paren y squared'),
+    # A brace with its label closes once.
+    (r'\overbrace{a+b}^{k} + 1', u'over brace a plus b with k above, end over brace plus 1'),
 ]
 
 # Words that only the raw names of Unicode use, never a reader.
@@ -162,6 +170,14 @@ class ReadingTest(unittest.TestCase):
             if said != expected:
                 wrong.append(u'%s\n  expected: %s\n  spoken:   %s' % (text, expected, said))
         self.assertEqual(wrong, [], u'\n' + u'\n'.join(wrong))
+
+    def test_no_two_formulas_sound_the_same(self):
+        # Neither two readings here nor a reading and a formula of the
+        # speech suite's table.
+        heard = {}
+        for formula, said in READINGS + FORMULAS:
+            heard.setdefault(said, []).append(formula)
+        self.assertEqual(dict((s, f) for s, f in heard.items() if len(f) > 1), {})
 
 
 class CharacterNameTest(unittest.TestCase):

@@ -80,8 +80,7 @@ FORMULAS = [
     (r'\arcsin x', u'arc sine of x'),
     (r'f^{-1}(f(x)) = x', u'f inverse of open paren f of x close paren equals x'),
     (r'\underbrace{1 + 2 + \cdots + n}_{n \text{ terms}}',
-     u'under brace 1 plus 2 plus dot dot dot plus n, end under brace with n terms below, '
-     u'end below'),
+     u'under brace 1 plus 2 plus dot dot dot plus n with n terms below, end under brace'),
     (r'\gcd(a, b)', u'greatest common divisor of open paren a comma b close paren'),
     (r'\det A', u'determinant of capital A'),
     (r"f'(x) = 2x - 3", u'f prime of x equals 2 x minus 3'),

@@ -242,8 +242,10 @@ ACCENTS = [  # characters, simple output, general output, categories of the simp
      u'left right arrow over $1, end left right arrow', ['symbol']),
 ]
 UNDER_ACCENTS = [([u'¯', u'_', u'\u0332'], u'$1 under bar', u'under bar $1, end under bar')]
-BRACES = [('munder', [u'︸', u'⏟'], u'under brace $1, end under brace'),
-          ('mover', [u'︷', u'⏞'], u'over brace $1, end over brace')]
+BRACES = [('munder', [u'︸', u'⏟'], u'under brace $1, end under brace',
+           u'under brace $1 with $2 below, end under brace'),
+          ('mover', [u'︷', u'⏞'], u'over brace $1, end over brace',
+           u'over brace $1 with $2 above, end over brace')]
 
 OPERATORS = [
     (u'+', u'plus'), (u'±', u'plus or minus'), (u'∓', u'minus or plus'), (u'×', u'times'),
@@ -526,8 +528,11 @@ def accents():
             pattern(u'under accent', simple, ['symbol'],
                     element('munder', ACCENTED, mo(character)))
             pattern(u'under accent', general, [], element('munder', V, mo(character)))
-    for tag, characters, said in BRACES:
+    for tag, characters, said, labelled in BRACES:
         for character in characters:
+            # A brace with its label is one construct, with one end.
+            pattern(u'brace with label', labelled, [],
+                    element(tag, element(tag, V, mo(character)), var('label')))
             pattern(u'brace', said, [], element(tag, V, mo(character)))
 
 
@@ -598,6 +603,10 @@ def simple():
         pattern(u'function of enclosure', u'$1 of ' + said.replace(u'$1', u'$2'), [],
                 FUNCTION, group(opening, SYMBOL, closing))
         pattern(u'enclosure', said, ['group'], group(opening, SYMBOL, closing))
+    # A named function's argument in parentheses, with an operand after them:
+    # the parentheses are said, so that sin(x) y is not heard as sin x y.
+    pattern(u'application before operand', u'$1 of open paren $2 close paren $3', [],
+            FUNCTION, group(u'(', SYMBOL, u')'), cat('symbol', 'power', 'root', 'index'))
     pattern(u'application', u'$1 of $2', [], APPLIED, group(u'(', SYMBOL, u')'))
 
 
