@@ -10,6 +10,7 @@ MathML, and what the databases' patterns name: written here once.
 - inside the parentheses or brackets of a probability or an expectation
   (P, E, Pr, Var, Cov), a bar of their own splits the event from the
   condition: a GIVEN element of the two;
+- a part of a construct that is empty (a blank to fill in) is a BLANK;
 - a piecewise definition is a CASES element of CASE elements, each the value
   and then a CONDITION;
 - aligned equations, and any table that no bracket encloses, are a LINES
@@ -45,6 +46,7 @@ CASES, CASE, CONDITION = 'cases', 'case', 'condition'
 LINES, LINE, LABEL = 'lines', 'line', 'label'
 TABLE = 'table'
 POINTS = 'points'
+BLANK = 'blank'
 GIVEN = 'given'
 # What a bar inside their brackets makes a condition of.
 CONDITIONAL = frozenset([u'P', u'E', u'Pr', u'Var', u'Cov'])

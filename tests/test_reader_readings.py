@@ -9,7 +9,7 @@ import re
 import unicodedata
 import unittest
 
-from support.reader import require, spoken, spoken_tex, with_warnings
+from support.reader import require, run, spoken, spoken_tex, with_warnings
 from test_reader_speech import FORMULAS
 
 # support.reader puts the repository root on sys.path.
@@ -178,6 +178,88 @@ class ReadingTest(unittest.TestCase):
         for formula, said in READINGS + FORMULAS:
             heard.setdefault(said, []).append(formula)
         self.assertEqual(dict((s, f) for s, f in heard.items() if len(f) > 1), {})
+
+
+# Every element of presentation MathML, and others, in a formula: its
+# speech, and what the reader warns of (None: nothing).
+ELEMENTS = [
+    (u'<mi>x</mi><mo>+</mo><mn>2</mn><mtext>if so</mtext>', u'x plus 2 if so', None),
+    (u'<ms>abc</ms>', u'open quote abc close quote', None),
+    (u'<mi>sin</mi><mspace width="1em"/><mi>x</mi>', u'sine of x', None),
+    (u'<mglyph src="star.png" alt="star"/>', u'star', None),
+    (u'<mi>x</mi><mglyph src="star.png"/>', u'x unknown symbol', u'mglyph without alt'),
+    (u'<mrow><mfrac><mi>a</mi><mi>b</mi></mfrac></mrow>', u'a over b', None),
+    (u'<msqrt><mi>x</mi></msqrt><mroot><mi>x</mi><mn>3</mn></mroot>',
+     u'the square root of x the cube root of x', None),
+    (u'<mstyle mathvariant="bold"><mi>v</mi></mstyle><mpadded><mi>w</mi></mpadded>',
+     u'bold v w', None),
+    (u'<merror><mtext>no such command</mtext></merror>', u'no such command', None),
+    (u'<mi>x</mi><mphantom><mi>y</mi></mphantom>', u'x', None),
+    (u'<mfenced><mi>x</mi></mfenced>', u'open paren x close paren', None),
+    (u'<menclose notation="box"><mi>x</mi></menclose>', u'boxed x', None),
+    (u'<msub><mi>x</mi><mi>i</mi></msub><msup><mi>y</mi><mn>2</mn></msup>'
+     u'<msubsup><mi>z</mi><mi>j</mi><mn>3</mn></msubsup>', u'x sub i y squared z sub j cubed', None),
+    (u'<munder><mi>x</mi><mo>_</mo></munder><mover><mi>y</mi><mo>^</mo></mover>'
+     u'<munderover><mo>&sum;</mo><mi>i</mi><mi>n</mi></munderover><mi>i</mi>',
+     u'x under bar y hat the sum from i to n of i', None),
+    (u'<mmultiscripts><mi>C</mi><none/><mn>2</mn><mprescripts/><mn>6</mn><none/>'
+     u'</mmultiscripts>', u'capital C with pre-subscript 6 and superscript 2', None),
+    (u'<mo>(</mo><mtable><mtr><mtd><mi>a</mi></mtd><mtd><mi>b</mi></mtd></mtr></mtable>'
+     u'<mo>)</mo>', u'the row vector a, b, end vector', None),
+    (u'<mtable><mlabeledtr><mtd><mtext>(2)</mtext></mtd><mtd><maligngroup/><mi>q</mi>'
+     u'<malignmark/></mtd></mlabeledtr></mtable>',
+     u'1 line: line 1, q, labeled open paren 2 close paren, end lines', None),
+    (u'<mstack><mscarries><mscarry><mn>1</mn></mscarry><none/></mscarries><mn>45</mn><msgroup>'
+     u'<msrow><mo>+</mo><mn>7</mn></msrow><msline/></msgroup><mn>52</mn></mstack>',
+     u'5 lines: line 1, carries 1; line 2, 45; line 3, plus 7; line 4, horizontal line; line 5, '
+     u'52, end lines', None),
+    (u'<mlongdiv><mn>3</mn><mn>145</mn><mn>435</mn></mlongdiv>',
+     u'long division by 3 with result 145 1 line: line 1, 435, end lines', None),
+    (u'<maction actiontype="toggle" selection="2"><mi>a</mi><mi>b</mi></maction>', u'b', None),
+    (u'<semantics><mi>x</mi><annotation encoding="TeX">x</annotation></semantics>', u'x', None),
+    (u'<semantics><annotation encoding="TeX">x</annotation></semantics><mi>y</mi>', u'y',
+     u'semantics without its presentation'),
+    (u'<mi>x</mi><mo>=</mo><blink>a <mi>b</mi> c</blink>', u'x equals a b c',
+     u'element blink said as its content'),
+    (u'<mi>x</mi><mo>+</mo><apply><ci>y</ci></apply>', u'x plus y',
+     u'element apply said as its content'),
+    (u'<menclose notation="zigzag"><mi>x</mi></menclose>', u'enclosed x',
+     u'menclose notation "zigzag" said as enclosed'),
+    (u'<mfrac><mi>a</mi><mi>b</mi><mi>c</mi></mfrac>', u'mfrac a, b, c, end mfrac',
+     u'said by element name: mfrac'),
+    (u'<mi>&#xE000;</mi>', u'unknown symbol', u'said as unknown symbol: U+E000'),
+]
+
+
+class ElementTest(unittest.TestCase):
+    """Every element goes somewhere: into the speech, or into a warning on
+    stderr that names what could not be said as it is written."""
+
+    def test_every_element(self):
+        wrong = []
+        for content, expected, warned in ELEMENTS:
+            said, warnings = with_warnings(spoken, u'<math>%s</math>' % content)
+            expected_warnings = 0 if warned is None else 1
+            if (said != expected or len(warnings) != expected_warnings
+                    or warned is not None and warned not in warnings[0]):
+                wrong.append(u'%s\n  expected: %s (%s)\n  spoken:   %s %s'
+                             % (content, expected, warned, said, warnings))
+        self.assertEqual(wrong, [], u'\n' + u'\n'.join(wrong))
+
+    def test_one_warning_for_what_one_formula_skips(self):
+        _, warnings = with_warnings(spoken, u'<math><foo><mi>x</mi></foo><bar/><foo/>'
+                                            u'<menclose notation="zigzag"><mi>y</mi></menclose>'
+                                            u'</math>')
+        self.assertEqual(len(warnings), 1, warnings)
+        self.assertTrue(warnings[0].endswith(u': warning: element foo said as its content; '
+                                             u'element bar said as its content; menclose '
+                                             u'notation "zigzag" said as enclosed'), warnings)
+
+
+    def test_the_command_speaks_and_warns(self):
+        status, out, err = run(u'<math><mi>x</mi><mo>+</mo><mi>&#xE000;</mi></math>')
+        self.assertEqual((status, err), (0, u'speak.py: warning: said as unknown symbol: U+E000\n'))
+        self.assertIn(u'x plus unknown symbol\n', out)
 
 
 class CharacterNameTest(unittest.TestCase):

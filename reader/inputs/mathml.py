@@ -12,7 +12,14 @@ Normalising, bottom up and without recursion, so that any depth of nesting
 works:
 - semantics speaks its presentation, never an annotation; maction its
   selected child; mphantom and the invisible times, separator and plus say
-  nothing; a space that is not zero (blahtexml's after the name of a
+  nothing; ms is its text in quotes, mglyph its alt text;
+- an element that MathML's presentation lacks (another vocabulary's,
+  content MathML's) is its content and texts, with a warning; so is a
+  semantics without a presentation, an mglyph without alt text ("unknown
+  symbol") and a notation of menclose that the speech does not name;
+- an empty part of a construct (a blank to fill in) is a blank;
+- the stacks of elementary mathematics (mstack, mlongdiv after its divisor
+  and result) are lines, one a row: carries, a row, a horizontal line; a space that is not zero (blahtexml's after the name of a
   function) is a mark of function application, as MathML's own is;
 - mrow, mstyle, mpadded, merror and elements of other vocabularies
   dissolve into the row around them; mfenced becomes its brackets and
@@ -79,7 +86,15 @@ PLACED = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'move
                     'munderover', 'mmultiscripts', 'mtable', 'mtr', 'mlabeledtr'])
 TOKENS = frozenset(['mi', 'mn', 'mo', 'mtext', 'ms', 'mglyph'])
 SILENT = frozenset(['mphantom', 'annotation', 'annotation-xml', 'maligngroup', 'malignmark'])
+UNKNOWN = u'unknown symbol'
 INVISIBLE = frozenset([u'', u'\u2062', u'\u2063', u'\u2064'])
+# Elementary mathematics: a stack of rows (mstack, and mlongdiv after its
+# divisor and result), which is said line by line.
+STACKS = frozenset(['mstack', 'mlongdiv'])
+# Every element of presentation MathML that the normalising knows.
+KNOWN = (frozenset(['math', 'mspace', 'none', 'mprescripts', 'menclose', 'msgroup', 'msrow',
+                    'mscarries', 'mscarry', 'msline'])
+         | DISSOLVING | ROW_HOLDERS | PLACED | TOKENS | SILENT | STACKS)
 
 # Characters written in more than one way, and the one the database knows.
 SAME_CHARACTER = {u'\u2212': u'-', u'\u2013': u'-', u'\u2329': u'\u27e8', u'\u232a': u'\u27e9',
@@ -296,24 +311,76 @@ def finished(element, children, skipped):
     if tag in ('mspace', 'none', 'mprescripts'):
         return Node(tag, attrib=attrib)
     if tag in TOKENS:
-        return token(tag, token_text(element), attrib)
+        text = token_text(element)
+        if tag == 'mglyph' and not text:
+            skipped.append(u'mglyph without alt said as %s' % UNKNOWN)
+            return Node('mtext', text=UNKNOWN)
+        if tag == 'ms':  # a string literal, in its quotes
+            return Node('mtext', text=u'\u201c%s\u201d' % text)
+        return token(tag, text, attrib)
     if tag == 'mfenced':
         children = fenced(attrib, [c for c in children if c is not None])
     if tag in PLACED:
-        return placed(tag, attrib, [c if c is not None else Node('mrow') for c in children],
-                      skipped)
-    items = row_items([c for c in children if c is not None])
+        return placed(tag, attrib, [c if c is not None and not is_empty(c) else Node(elements.BLANK)
+                                    for c in children], skipped)
+    if tag not in KNOWN:
+        skipped.append(u'element %s said as its content' % tag)
+        children = with_texts(element, children)
+    children = [c for c in children if c is not None]
+    if tag in STACKS or tag == 'msgroup':
+        return stack(tag, children)
+    if tag == 'msline':
+        return Node('mtext', text=u'horizontal line')
+    if tag == 'mscarries':
+        children = [Node('mtext', text=u'carries')] + children
+    if tag == 'semantics' and len(element) and not presentation(list(element)):
+        skipped.append(u'semantics without its presentation said as nothing')
+    items = row_items(children)
     if tag == 'mstyle' and 'mathvariant' in attrib:
         for item in items:
             if item.tag in TOKENS:
                 item.attrib.setdefault('mathvariant', attrib['mathvariant'])
     if tag in ROW_HOLDERS:
+        if tag == 'msqrt' and not items:
+            items = [Node(elements.BLANK)]
         content = items if tag == 'math' or len(items) < 2 else [Node('mrow', items)]
         return Node(tag, content, attrib=attrib)
     if tag == 'menclose':
         notation = attrib.get('notation', elements.DEFAULT_ENCLOSURE)
         return enclosed(notation, row(items or [Node('mrow')]), skipped)
     return items[0] if len(items) == 1 else Node('mrow', items)
+
+
+def with_texts(element, children):
+    """The children of an element that MathML does not know, with its texts
+    between them as mtext."""
+    def text(value):
+        value = u' '.join(as_text(value or u'').split())
+        return [Node('mtext', text=value)] if value else []
+    result = text(element.text)
+    for child, raw in zip(children, list(element)):
+        result += ([child] if child is not None else []) + text(raw.tail)
+    return result
+
+
+def is_empty(node):
+    return node.tag == 'mrow' and not node.children and not node.group
+
+
+def stack(tag, children):
+    """The rows of elementary mathematics as lines; a long division says its
+    divisor and result first."""
+    if tag == 'msgroup':
+        return Node(tag, children)
+    rows = [line for child in children
+            for line in (child.children if child.tag == 'msgroup' else [child])]
+    said = []
+    if tag == 'mlongdiv' and len(rows) >= 2:
+        said = [Node('mtext', text=u'long division by'), rows[0],
+                Node('mtext', text=u'with result'), rows[1]]
+        rows = rows[2:]
+    lines = Node(elements.LINES, [Node(elements.LINE, [line]) for line in rows])
+    return row(said + [lines]) if rows else row(said or [Node(elements.BLANK)])
 
 
 def enclosed(notation, content, skipped):
@@ -441,8 +508,8 @@ def multiscripts(children):
 
 def pairs(nodes):
     """(subscript, superscript) pairs of a run of scripts; None for none."""
-    nodes = [None if node.tag in ('none', 'mprescripts') or node.tag == 'mrow'
-             and not node.children else node for node in nodes]
+    nodes = [None if node.tag in ('none', 'mprescripts', elements.BLANK) else node
+             for node in nodes]
     return [(nodes[index], nodes[index + 1] if index + 1 < len(nodes) else None)
             for index in range(0, len(nodes), 2)]
 
@@ -470,7 +537,7 @@ def prescripts(node):
     """The (subscript, superscript) of scripts on an empty base, as TeX
     writes prescripts ({}^{14}_{6}C), or None."""
     base, ((sub, sup),) = base_and_scripts(node)
-    if base is not node and base.tag == 'mrow' and not base.children and not base.group:
+    if base is not node and base.tag == elements.BLANK:
         return sub, sup
     return None
 

@@ -50,7 +50,7 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
         os.path.abspath(__file__)))))
 
 from reader.elements import (  # noqa: E402
-    APPLY, ARROWS, CASE, CASES, CONDITION, GEOMETRY, GIVEN, LABEL, LINE, LINES, PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED,
+    APPLY, ARROWS, BLANK, CASE, CASES, CONDITION, GEOMETRY, GIVEN, LABEL, LINE, LINES, PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED,
     POINTS, SIGN, SLOT, SLOTTED, STRIKE, SUBSCRIPT, SUPERSCRIPT, TABLE)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -506,6 +506,7 @@ def symbols():
             element('mroot', var('radicand'), mn(ANY)))
 
     pattern(u'number', u'$1', ['symbol', 'number'], mn(ANY))
+    pattern(u'blank', u'blank', ['symbol'], element(BLANK))
 
 
 # ---------------------------------------------------------------------------

@@ -6,6 +6,11 @@ the speech of its children, "$2-th" by the ordinal of that speech ("fourth",
 and digits as they are (a capital letter as "capital A", a decimal number
 as "3 point 1 4") and every other character by its name ("circled plus").
 
+An element that no pattern says and that holds more than its content (a
+fraction of three parts, a matrix larger than the database's) is said by its
+element name, its parts and its end, with a warning on stderr; so is a
+character with no name, as "unknown symbol".
+
 In the speech a word of one letter is always that letter, never the article
 "a": the database's outputs use no such article.
 """
@@ -18,9 +23,12 @@ import unicodedata
 from reader.codepoints import code_points
 from reader.errors import as_text, warn
 from reader.speech.characters import UNKNOWN, character_name
-from reader.tree import LITERAL, VARIABLE, children
+from reader.elements import SLOT
+from reader.tree import LITERAL, VARIABLE, XML, children
 from reader.walk import bottom_up, top_down
 
+# Elements that say what they hold, with nothing of their own.
+PLAIN = frozenset([u'math', u'mrow', SLOT, u'mi', u'mn', u'mo', u'mtext', u'mtd'])
 DECIMAL = re.compile(u'^([0-9]*)\\.([0-9]+)$')
 SLOT = re.compile(r'\$(\d+)(-th)?')
 
@@ -169,15 +177,26 @@ def speech(tree):
     the work grows with the length of the speech, however deep the tree. A
     character with no name is said as "unknown symbol", with a warning on
     stderr that names it."""
-    unknown = []
+    unknown, named = [], []
 
     def spoken_parts(node, parts):
         if node.type == VARIABLE and node.output is not None:
             return filled(node.output, parts)
         if node.type == LITERAL:
             return [leaf(node.value, unknown)]
-        return [piece for part in parts for piece in (u' ', part)]
+        name = node.value.split(u'[')[0] if node.type == XML else None
+        if name is None or name in PLAIN:
+            return [piece for part in parts for piece in (u' ', part)]
+        # A construct that no pattern says: its element name, its parts and
+        # its end.
+        named.append(name)
+        said = [name, u' ']
+        for index, part in enumerate(parts):
+            said.extend([u', ' if index else u'', part])
+        return said + [u', end ', name]
     said = flattened(bottom_up(tree, children, spoken_parts))
+    if named:
+        warn(u'said by element name: %s' % u', '.join(sorted(set(named), key=named.index)))
     if unknown:
         warn(u'said as %s: %s' % (UNKNOWN, u', '.join(
             u'U+%s' % u'+'.join(u'%04X' % point for point in code_points(c))
