@@ -27,6 +27,8 @@ READINGS = [
      u'1000 plus 2500000 point 5'),
     (r'1{,}000{,}000 - 1', u'1000000 minus 1'),
     (r'(1,500)', u'open paren 1 comma 500 close paren'),
+    (u'<math><mfrac><mn>1</mn><mrow><mn>10</mn><mo>,</mo><mn>000</mn></mrow></mfrac></math>',
+     u'1 over 10000'),
     (u'<math><mn>3,14</mn></math>', u'3 comma 14'),
     # Enclosures by their notation; a radical is the root. The end is said
     # where the content is more than one symbol.

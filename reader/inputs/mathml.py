@@ -629,13 +629,15 @@ def with_scripts(items):
 
 def is_digit_group(result, item):
     """A group of three digits after a comma with no space after it, as
-    TeX writes 1{,}000: one number with the number before."""
+    TeX writes 1{,}000, or one that starts with 0, which no item of a list
+    does (10,000): one number with the number before."""
     if len(result) < 2 or item.tag != 'mn' or not re.match(u'^[0-9]{3}$', item.text):
         return False
     comma, before = result[-1], result[-2]
     return (comma.tag == 'mo' and comma.text == u',' and before.tag == 'mn'
             and re.match(u'^[1-9][0-9]*$', before.text) is not None
-            and elements.is_zero_length(comma.attrib.get('rspace', u'1em')))
+            and (item.text.startswith(u'0')
+                 or elements.is_zero_length(comma.attrib.get('rspace', u'1em'))))
 
 
 def is_prime(node):
