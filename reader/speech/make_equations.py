@@ -17,17 +17,20 @@ them. So the sections run:
  2. names of characters and of functions;
  3. scripts whose meaning lies in a raw script: limits, big operators,
     degrees, primes, inverse functions, squares and ordinal powers;
- 4. identifiers and numbers, which become single symbols ("symbol");
- 5. accents over single symbols;
+ 4. identifiers and numbers, which become single symbols ("symbol"), and
+    blanks;
+ 5. marks over points ("line A B"), accents over single symbols, braces;
  6. simple constructs of single symbols, said without their end: "x over y",
-    "the square root of x", "x sub i", "n choose k", "sine of x";
- 7. named constructs: matrices, piecewise definitions, set-builder notation,
-    functions between sets, dot and cross products;
+    "the square root of x", "x sub i", "n choose k", "sine of x", "boxed x",
+    "pre-subscript 6", "A given B";
+ 7. named constructs: matrices and tables, piecewise definitions, lines,
+    set-builder notation, functions between sets, dot and cross products;
  8. every other construct, said with its end ("..., end fraction");
  9. parentheses, brackets and braces, and the unpaired ones;
 10. operators, relations, separators and marks; the minus sign is
     "negative" where the front end marks it a sign (form="prefix": at the
-    start of a row and after an operator), "minus" elsewhere.
+    start of a row and after an operator), "minus" elsewhere; a relation
+    after a number set agrees with its plural.
 
 The front end gives the patterns some names of its own (reader.elements): a
 bracket pair with what it holds is one mrow, a piecewise definition is a
