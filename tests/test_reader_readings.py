@@ -26,6 +26,7 @@ READINGS = [
     (u'<math><mn>1,000</mn><mo>+</mo><mn>2&#x2009;500&#x2009;000.5</mn></math>',
      u'1000 plus 2500000 point 5'),
     (r'1{,}000{,}000 - 1', u'1000000 minus 1'),
+    (r'2\,500 \times 3', u'2500 times 3'),
     (r'(1,500)', u'open paren 1 comma 500 close paren'),
     (u'<math><mfrac><mn>1</mn><mrow><mn>10</mn><mo>,</mo><mn>000</mn></mrow></mfrac></math>',
      u'1 over 10000'),
@@ -71,6 +72,9 @@ READINGS = [
      u'<mo>+</mo><mi>x</mi></math>',
      u'capital C with pre-subscript 6 and pre-superscript 14 plus x'),
     (r'{}_{n}C_{k}', u'capital C with pre-subscript n and subscript k'),
+    (r'R^{i}{}_{jk} = 0', u'capital R with superscript i and subscript j k, end subscript '
+                         u'equals 0'),
+    (r'a_i {}^{14}C', u'a sub i capital C with pre-superscript 14'),
     (u'<math><mmultiscripts><mi>R</mi><none/><mi>i</mi><mi>j</mi><none/><mrow><mi>k</mi>'
      u'<mo>+</mo><mn>1</mn></mrow><none/></mmultiscripts></math>',
      u'capital R with superscript i, subscript j and subscript k plus 1, end subscript'),

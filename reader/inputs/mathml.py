@@ -30,14 +30,15 @@ works:
   cancels come as an munder of a marked mtext (reader.elements);
 - a number with its sign in one mn is one number, its sign no operator; the
   separators of digits grouped in threes are left out (1,000, and 1{,}000
-  in TeX, whose comma has no space after it);
+  and 1\\,000 in TeX, whose comma has no space after it);
 - the letters of Unicode that carry a style (bold u, double-struck R) are
   the letter with its mathvariant;
 - a number with a decimal point is one mn; primes after an operand become its
   superscript; the minus sign is the hyphen the converter writes, and one
   that starts a row or follows an operator is a sign: form="prefix";
-- mmultiscripts, and scripts on an empty base before an operand (TeX's
-  {}^{14}_{6}C), are the base with its scripts (reader.elements.SCRIPTED),
+- mmultiscripts, scripts on an empty base before an operand (TeX's
+  {}^{14}_{6}C), and after scripts before no operand (a tensor's
+  R^{i}{}_{jk}), are the base with its scripts (reader.elements.SCRIPTED),
   unless they are one subscript and superscript after it; none and
   mprescripts say nothing of their own;
 - two or three capital letters under a mark of geometry (a line, a
@@ -542,6 +543,26 @@ def prescripts(node):
     return None
 
 
+def has_scripts(node):
+    return node.tag in ('msub', 'msup', elements.SCRIPTED) and prescripts(node) is None
+
+
+def scripts_of(node):
+    """The base, prescripts and postscripts of a scripted node, in pairs."""
+    if node.tag != elements.SCRIPTED:
+        base, post = base_and_scripts(node)
+        return base, [], post
+    pre, post = [], []
+    for script in node.children[1:]:
+        kind = script.tag
+        pairs_of = pre if kind in elements.SCRIPTS[:2] else post
+        place = 0 if kind in (elements.PRESUBSCRIPT, elements.SUBSCRIPT) else 1
+        pair = [None, None]
+        pair[place] = script.children[0]
+        pairs_of.append(tuple(pair))
+    return node.children[0], pre, post
+
+
 def base_and_scripts(node):
     """The base of a node and the [(subscript, superscript)] after it."""
     sub = sup = None
@@ -600,15 +621,24 @@ def is_operand(node):
 
 
 def with_scripts(items):
-    """Decimal numbers as one mn, and primes as the superscript of what they
-    follow."""
+    """Decimal numbers and digit groups as one mn, primes as the
+    superscript of what they follow, and scripts on an empty base as
+    prescripts or as more indices of a tensor."""
     result = []
-    for item in items:
+    for index, item in enumerate(items):
+        following = items[index + 1] if index + 1 < len(items) else None
         if (item.tag == 'mn' and len(result) >= 2 and result[-1].tag == 'mo'
                 and result[-1].text == u'.' and result[-2].tag == 'mn'
                 and re.match(u'^[0-9]+$', result[-2].text) and re.match(u'^[0-9]+$', item.text)):
             result[-2:] = [Node('mn', text=u'%s.%s' % (result[-2].text, item.text),
                                 attrib=result[-2].attrib)]
+        elif (result and has_scripts(result[-1]) and prescripts(item) is not None
+              and (following is None or not is_operand(following)
+                   or prescripts(following) is not None)):
+            # Scripts on an empty base after scripts, and before no operand
+            # of their own: more indices of a tensor (TeX's R^{i}{}_{jk}).
+            base, pre, post = scripts_of(result[-1])
+            result[-1] = scripted(base, pre, post + [prescripts(item)])
         elif result and is_operand(item) and prescripts(result[-1]) is not None:
             base, post = base_and_scripts(item)
             result[-1] = scripted(base, [prescripts(result[-1])], post)
@@ -628,16 +658,18 @@ def with_scripts(items):
 
 
 def is_digit_group(result, item):
-    """A group of three digits after a comma with no space after it, as
-    TeX writes 1{,}000, or one that starts with 0, which no item of a list
-    does (10,000): one number with the number before."""
+    """A group of three digits after a space (TeX's 1\\,000), after a comma
+    with no space after it (1{,}000) or after a comma when it starts with 0,
+    which no item of a list does (10,000): one number with the number
+    before."""
     if len(result) < 2 or item.tag != 'mn' or not re.match(u'^[0-9]{3}$', item.text):
         return False
-    comma, before = result[-1], result[-2]
-    return (comma.tag == 'mo' and comma.text == u',' and before.tag == 'mn'
-            and re.match(u'^[1-9][0-9]*$', before.text) is not None
-            and (item.text.startswith(u'0')
-                 or elements.is_zero_length(comma.attrib.get('rspace', u'1em'))))
+    separator, before = result[-1], result[-2]
+    if before.tag != 'mn' or not re.match(u'^[1-9][0-9]*$', before.text):
+        return False
+    return is_apply(separator) or separator.tag == 'mo' and separator.text == u',' and (
+        item.text.startswith(u'0')
+        or elements.is_zero_length(separator.attrib.get('rspace', u'1em')))
 
 
 def is_prime(node):
