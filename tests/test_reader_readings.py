@@ -204,7 +204,8 @@ ELEMENTS = [
     (u'<mfenced><mi>x</mi></mfenced>', u'open paren x close paren', None),
     (u'<menclose notation="box"><mi>x</mi></menclose>', u'boxed x', None),
     (u'<msub><mi>x</mi><mi>i</mi></msub><msup><mi>y</mi><mn>2</mn></msup>'
-     u'<msubsup><mi>z</mi><mi>j</mi><mn>3</mn></msubsup>', u'x sub i y squared z sub j cubed', None),
+     u'<msubsup><mi>z</mi><mi>j</mi><mn>3</mn></msubsup>', u'x sub i y squared z sub j cubed',
+     None),
     (u'<munder><mi>x</mi><mo>_</mo></munder><mover><mi>y</mi><mo>^</mo></mover>'
      u'<munderover><mo>&sum;</mo><mi>i</mi><mi>n</mi></munderover><mi>i</mi>',
      u'x under bar y hat the sum from i to n of i', None),
@@ -280,7 +281,8 @@ class CharacterNameTest(unittest.TestCase):
             (u'<mo>\u21a0</mo>', u'two-headed right arrow'), (u'<mi>\U0001d11e</mi>', u'G clef'),
             (u'<mo>&NotEqualTilde;</mo>', u'not minus tilde'),
             (u'<mi>e\u0301</mi>', u'e acute'), (u'<mi>\u03ac</mi>', u'alpha tonos'),
-            (u'<mi>\u0436</mi>', u'Cyrillic zhe'), (u'<mo>\u21c2</mo>', u'down harpoon with barb right'),
+            (u'<mi>\u0436</mi>', u'Cyrillic zhe'),
+            (u'<mo>\u21c2</mo>', u'down harpoon with barb right'),
             (u'<mo>\u2a00</mo>', u'large circled dot'), (u'<mo>\U0001d7d0</mo>', u'bold 2'),
             (u'<mtext>caf\u00e9 au lait</mtext>', u'caf\u00e9 au lait'),
         ]

@@ -12,18 +12,19 @@ Normalising, bottom up and without recursion, so that any depth of nesting
 works:
 - semantics speaks its presentation, never an annotation; maction its
   selected child; mphantom and the invisible times, separator and plus say
-  nothing; ms is its text in quotes, mglyph its alt text;
+  nothing; ms is its text in quotes, mglyph its alt text; a space that is
+  not zero (blahtexml's after the name of a function) is a mark of function
+  application, as MathML's own is;
+- mrow, mstyle, mpadded and merror dissolve into the row around them;
+  mfenced becomes its brackets and separators; msqrt and mtd hold their
+  content as one row;
 - an element that MathML's presentation lacks (another vocabulary's,
   content MathML's) is its content and texts, with a warning; so is a
   semantics without a presentation, an mglyph without alt text ("unknown
   symbol") and a notation of menclose that the speech does not name;
 - an empty part of a construct (a blank to fill in) is a blank;
 - the stacks of elementary mathematics (mstack, mlongdiv after its divisor
-  and result) are lines, one a row: carries, a row, a horizontal line; a space that is not zero (blahtexml's after the name of a
-  function) is a mark of function application, as MathML's own is;
-- mrow, mstyle, mpadded, merror and elements of other vocabularies
-  dissolve into the row around them; mfenced becomes its brackets and
-  separators; msqrt and mtd hold their content as one row;
+  and result) are lines, one a row: carries, a row, a horizontal line;
 - menclose holds its content as one row under one notation, an enclosure
   of several notations one inside the other (a radical is the square root,
   a strike of any direction one strike, four sides a box); TeX's boxes and
@@ -51,11 +52,16 @@ works:
   whole group as its base; bars pair when they enclose an operand; inside
   braces a bar or colon of its own splits set-builder notation into its two
   sides;
+- inside the parentheses or brackets after P, E, Pr, Var or Cov, a bar of
+  their own splits the event from its condition (reader.elements.GIVEN);
 - an opening brace without a closing one, followed by a table, is a piecewise
   definition: a "cases" element of "case" elements, each the value and then
   a "condition" (its leading words as an mtext of their own); a table of its
   own whose rows go on with a relation in their second cell is aligned
-  equations: a "lines" element of "line" elements.
+  equations: a "lines" element of "line" elements; so is, after all that, a
+  table that is not what a bracket pair holds, unless it has several
+  columns and is no equations: then it is a "table"; a row's label goes with
+  its line.
 """
 
 from __future__ import absolute_import
@@ -322,8 +328,9 @@ def finished(element, children, skipped):
     if tag == 'mfenced':
         children = fenced(attrib, [c for c in children if c is not None])
     if tag in PLACED:
-        return placed(tag, attrib, [c if c is not None and not is_empty(c) else Node(elements.BLANK)
-                                    for c in children], skipped)
+        parts = [c if c is not None and not is_empty(c) else Node(elements.BLANK)
+                 for c in children]
+        return placed(tag, attrib, parts, skipped)
     if tag not in KNOWN:
         skipped.append(u'element %s said as its content' % tag)
         children = with_texts(element, children)
@@ -478,7 +485,8 @@ def placed(tag, attrib, children, skipped):
         if accent != u'true':
             return Node('msub' if tag == 'munder' else 'msup', children, attrib=attrib)
     if tag == 'mover' and len(children) == 2 and is_points(children[0]) and any(
-            children[1].tag == 'mo' and children[1].text in marks for marks, _ in elements.GEOMETRY):
+            children[1].tag == 'mo' and children[1].text in marks
+            for marks, _ in elements.GEOMETRY):
         return Node(tag, [Node(elements.POINTS, children[0].children), children[1]], attrib=attrib)
     if tag == 'mmultiscripts' and children:
         return multiscripts(children)
@@ -524,8 +532,9 @@ def scripted(base, pre, post):
         sub, sup = post[0] if post else (None, None)
         if sub is None and sup is None:
             return base
-        tag = 'msubsup' if sub is not None and sup is not None else 'msub' if sup is None else 'msup'
-        return placed(tag, {}, [base] + [s for s in (sub, sup) if s is not None], [])
+        parts = [part for part in (sub, sup) if part is not None]
+        tag = 'msubsup' if len(parts) == 2 else 'msub' if sup is None else 'msup'
+        return placed(tag, {}, [base] + parts, [])
     scripts = []
     for (sub, sup), kinds in [(pair, elements.SCRIPTS[:2]) for pair in pre] + \
             [(pair, elements.SCRIPTS[2:]) for pair in post]:
@@ -584,7 +593,9 @@ def row_items(children):
             # blahtexml puts a space after the name of a function.
             if not elements.is_zero_length(child.attrib.get('width', u'0')):
                 items.append(Node('mo', text=APPLY))
-        elif child.tag == 'mo' and child.text in INVISIBLE or child.tag in ('none', 'mprescripts'):
+        elif child.tag == 'mo' and child.text in INVISIBLE:
+            continue
+        elif child.tag in ('none', 'mprescripts'):
             continue
         elif child.tag == 'mtext' and not child.text:
             continue

@@ -53,8 +53,9 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
         os.path.abspath(__file__)))))
 
 from reader.elements import (  # noqa: E402
-    APPLY, ARROWS, BLANK, CASE, CASES, CONDITION, GEOMETRY, GIVEN, LABEL, LINE, LINES, PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED,
-    POINTS, SIGN, SLOT, SLOTTED, STRIKE, SUBSCRIPT, SUPERSCRIPT, TABLE)
+    APPLY, ARROWS, BLANK, CASE, CASES, CONDITION, GEOMETRY, GIVEN, LABEL, LINE, LINES, POINTS,
+    PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED, SIGN, SLOT, SLOTTED, STRIKE, SUBSCRIPT, SUPERSCRIPT,
+    TABLE)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'equations.json')
@@ -309,7 +310,8 @@ NOTATIONS = [
     (u'actuarial', u'actuarial', u'end actuarial'),
     (u'phasorangle', u'phasor angle', u'end phasor angle'),
     (u'madruwb', u'Arabic factorial', u'end Arabic factorial'),
-    (u'left', u'line at the left of', u'end line'), (u'right', u'line at the right of', u'end line'),
+    (u'left', u'line at the left of', u'end line'),
+    (u'right', u'line at the right of', u'end line'),
     (u'top', u'line over', u'end line'), (u'bottom', u'line under', u'end line'),
     (STRIKE, u'crossed out', u'end crossed out'),
 ] + [(notation, u'%s arrow through' % direction, u'end arrow')
