@@ -227,12 +227,19 @@ def normalised(root):
     """The formula of a math element (an ElementTree element) as a Node.
     What it reads but cannot give the speech as it is written, it tells in
     one warning on stderr."""
-    skipped = []
-    result = bottom_up(root, shown_children,
-                       lambda element, children: finished(element, children, skipped))
+    skipped, tables = [], []
+
+    def finish(element, children):
+        node = finished(element, children, skipped)
+        if node is not None and node.tag == 'mtable':
+            tables.append(node)
+        return node
+    result = bottom_up(root, shown_children, finish)
     if skipped:
         warn(u'; '.join(sorted(set(skipped), key=skipped.index)))
-    return unfenced_tables(result if result is not None else Node('math'))
+    if result is None:
+        return Node('math')
+    return unfenced_tables(result) if tables else result
 
 
 def unfenced_tables(formula):
@@ -420,7 +427,7 @@ def token(tag, text, attrib):
     if tag == 'mo':
         # The form of an operator is told by its place in the row.
         attrib.pop(elements.SIGN[0], None)
-    if tag == 'mn':
+    if tag == 'mn' and not text.isdigit():
         text = DIGIT_GROUPS.sub(u'', text) if GROUPED.match(text) else text
         signed_number = SIGNED.match(text)
         if signed_number:
@@ -546,6 +553,8 @@ def scripted(base, pre, post):
 def prescripts(node):
     """The (subscript, superscript) of scripts on an empty base, as TeX
     writes prescripts ({}^{14}_{6}C), or None."""
+    if node.tag not in ('msub', 'msup'):
+        return None
     base, ((sub, sup),) = base_and_scripts(node)
     if base is not node and base.tag == elements.BLANK:
         return sub, sup
