@@ -20,15 +20,15 @@ from __future__ import absolute_import
 import re
 import unicodedata
 
+from reader import elements
 from reader.codepoints import code_points
 from reader.errors import as_text, warn
 from reader.speech.characters import UNKNOWN, character_name
-from reader.elements import SLOT
 from reader.tree import LITERAL, VARIABLE, XML, children
 from reader.walk import bottom_up, top_down
 
 # Elements that say what they hold, with nothing of their own.
-PLAIN = frozenset([u'math', u'mrow', SLOT, u'mi', u'mn', u'mo', u'mtext', u'mtd'])
+PLAIN = frozenset([u'math', u'mrow', elements.SLOT, u'mi', u'mn', u'mo', u'mtext', u'mtd'])
 DECIMAL = re.compile(u'^([0-9]*)\\.([0-9]+)$')
 SLOT = re.compile(r'\$(\d+)(-th)?')
 
