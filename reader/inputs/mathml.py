@@ -84,8 +84,8 @@ ENTITIES = os.path.join(HERE, 'entities.json')
 XML_ENTITIES = ('amp', 'lt', 'gt', 'quot', 'apos')
 
 # Containers that dissolve into the row around them.
-DISSOLVING = frozenset(['mrow', 'mstyle', 'mpadded', 'merror', 'semantics', 'maction',
-                        'mfenced'])
+DISSOLVING = frozenset(['mrow', 'mstyle', 'mpadded', 'menclose', 'merror', 'semantics',
+                        'maction', 'mfenced'])
 # Elements whose children are a row; msqrt and mtd hold it as one node.
 ROW_HOLDERS = frozenset(['math', 'msqrt', 'mtd'])
 # Elements whose children have places: each place keeps one node.
@@ -95,6 +95,9 @@ TOKENS = frozenset(['mi', 'mn', 'mo', 'mtext', 'ms', 'mglyph'])
 SILENT = frozenset(['mphantom', 'annotation', 'annotation-xml', 'maligngroup', 'malignmark'])
 UNKNOWN = u'unknown symbol'
 INVISIBLE = frozenset([u'', u'\u2062', u'\u2063', u'\u2064'])
+# Elements whose parts a blank fills where they are empty.
+BLANK_PLACES = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'mover',
+                          'munderover'])
 # Elementary mathematics: a stack of rows (mstack, and mlongdiv after its
 # divisor and result), which is said line by line.
 STACKS = frozenset(['mstack', 'mlongdiv'])
@@ -224,43 +227,17 @@ def inner_elements(element):
 
 
 def normalised(root):
-    """The formula of a math element (an ElementTree element) as a Node.
-    What it reads but cannot give the speech as it is written, it tells in
-    one warning on stderr."""
-    skipped, tables = [], []
-
-    def finish(element, children):
-        node = finished(element, children, skipped)
-        if node is not None and node.tag == 'mtable':
-            tables.append(node)
-        return node
-    result = bottom_up(root, shown_children, finish)
+    """The formula of a math element (an ElementTree element) as a Node, in
+    the shape the speech's patterns expect. What it reads but cannot give
+    the speech as it is written, it tells in one warning on stderr."""
+    skipped = []
+    result = bottom_up(root, shown_children,
+                       lambda element, children: spoken_element(element, children, skipped))
     if skipped:
         warn(u'; '.join(sorted(set(skipped), key=skipped.index)))
     if result is None:
         return Node('math')
-    return unfenced_tables(result) if tables else result
-
-
-def unfenced_tables(formula):
-    """Each table that is not the content of a bracket pair as lines (its
-    rows one after another) or, of several columns that are no equations,
-    as a table; a table with a label on a row as lines wherever it is."""
-    for node, _ in top_down(formula, lambda node: node.children):
-        for index, child in enumerate(node.children):
-            if child.tag != 'mtable':
-                continue
-            labelled = any(cell.tag == elements.LABEL for line in child.children
-                           for cell in line.children)
-            if node.group and index == 1 and not labelled:
-                continue
-            if labelled or is_aligned(child) or all(
-                    len([c for c in line.children if c.tag == 'mtd']) <= 1
-                    for line in child.children):
-                node.children[index] = lines(child)
-            else:
-                child.tag = elements.TABLE
-    return formula
+    return bottom_up(result, lambda node: node.children, spoken_form)
 
 
 def lines(table):
@@ -314,10 +291,9 @@ def token_text(element):
     return u''.join(SAME_CHARACTER.get(c, c) for c in text)
 
 
-def finished(element, children, skipped):
+def finished(element, children):
     """The normalised node of an element, given its normalised children; None
-    for what says nothing. What cannot be said as it is written is added to
-    the list `skipped`."""
+    for what says nothing."""
     tag = local_name(element.tag)
     attrib = dict((local_name(key), value) for key, value in element.attrib.items())
     if tag in SILENT:
@@ -325,45 +301,168 @@ def finished(element, children, skipped):
     if tag in ('mspace', 'none', 'mprescripts'):
         return Node(tag, attrib=attrib)
     if tag in TOKENS:
-        text = token_text(element)
-        if tag == 'mglyph' and not text:
-            skipped.append(u'mglyph without alt said as %s' % UNKNOWN)
-            return Node('mtext', text=UNKNOWN)
-        if tag == 'ms':  # a string literal, in its quotes
-            return Node('mtext', text=u'\u201c%s\u201d' % text)
-        return token(tag, text, attrib)
+        return token(tag, token_text(element), attrib)
     if tag == 'mfenced':
         children = fenced(attrib, [c for c in children if c is not None])
     if tag in PLACED:
-        parts = [c if c is not None and not is_empty(c) else Node(elements.BLANK)
-                 for c in children]
-        return placed(tag, attrib, parts, skipped)
-    if tag not in KNOWN:
-        skipped.append(u'element %s said as its content' % tag)
-        children = with_texts(element, children)
-    children = [c for c in children if c is not None]
-    if tag in STACKS or tag == 'msgroup':
-        return stack(tag, children)
-    if tag == 'msline':
-        return Node('mtext', text=u'horizontal line')
-    if tag == 'mscarries':
-        children = [Node('mtext', text=u'carries')] + children
-    if tag == 'semantics' and len(element) and not presentation(list(element)):
-        skipped.append(u'semantics without its presentation said as nothing')
-    items = row_items(children)
+        return placed(tag, attrib, [c if c is not None else Node('mrow') for c in children])
+    items = row_items([c for c in children if c is not None])
     if tag == 'mstyle' and 'mathvariant' in attrib:
         for item in items:
             if item.tag in TOKENS:
                 item.attrib.setdefault('mathvariant', attrib['mathvariant'])
     if tag in ROW_HOLDERS:
-        if tag == 'msqrt' and not items:
-            items = [Node(elements.BLANK)]
         content = items if tag == 'math' or len(items) < 2 else [Node('mrow', items)]
         return Node(tag, content, attrib=attrib)
-    if tag == 'menclose':
-        notation = attrib.get('notation', elements.DEFAULT_ENCLOSURE)
-        return enclosed(notation, row(items or [Node('mrow')]), skipped)
     return items[0] if len(items) == 1 else Node('mrow', items)
+
+
+def row_of(children):
+    """Normalised nodes as one row."""
+    return finished(ElementTree.Element('mrow'), children)
+
+
+# ---------------------------------------------------------------------------
+# Shaping for speech: what the speech says by name, which the normalising
+# that braille shares leaves as it is printed.
+
+
+def spoken_element(element, children, skipped):
+    """The normalised node of an element for speech; what cannot be said as
+    it is written is added to the list `skipped`."""
+    tag = local_name(element.tag)
+    if tag == 'mglyph' and not token_text(element):
+        skipped.append(u'mglyph without alt said as %s' % UNKNOWN)
+        return Node('mtext', text=UNKNOWN)
+    if tag == 'ms':  # a string literal, in its quotes
+        return Node('mtext', text=u'\u201c%s\u201d' % token_text(element))
+    if tag == 'menclose':
+        return enclosed(element.get('notation', elements.DEFAULT_ENCLOSURE),
+                        row_of(children), skipped)
+    if tag == 'mmultiscripts' and children and children[0] is not None:
+        return multiscripts([c if c is not None else Node('none') for c in children])
+    if tag == 'mlabeledtr' and children and children[0] is not None:
+        label = children[0].children if children[0].tag == 'mtd' else [children[0]]
+        return Node('mtr', [Node(elements.LABEL, [row(label or [Node('mrow')])])]
+                    + [c for c in children[1:] if c is not None])
+    if tag in STACKS or tag == 'msgroup':
+        return stack(tag, [c for c in children if c is not None])
+    if tag == 'msline':
+        return Node('mtext', text=u'horizontal line')
+    if tag == 'mscarries':
+        children = [Node('mtext', text=u'carries')] + children
+    if tag not in KNOWN:
+        skipped.append(u'element %s said as its content' % tag)
+        children = with_texts(element, children)
+    elif tag == 'semantics' and len(element) and not presentation(list(element)):
+        skipped.append(u'semantics without its presentation said as nothing')
+    return finished(element, children)
+
+
+def spoken_form(node, children):
+    """A normalised node, its children shaped already, shaped for speech: a
+    blank for an empty part, numbers with their signs and digit groups as one,
+    prescripts and tensor indices, points of geometry, a probability's
+    condition, and tables that no bracket encloses as lines."""
+    node.children = children
+    if node.tag in BLANK_PLACES:
+        node.children = [Node(elements.BLANK) if is_empty(c) else c for c in children]
+    elif node.tag == 'msqrt' and not children:
+        node.children = [Node(elements.BLANK)]
+    elif node.tag == 'mn':
+        return number(node)
+    if node.tag == 'mover' and len(children) == 2 and is_points(children[0]) and any(
+            children[1].tag == 'mo' and children[1].text in marks
+            for marks, _ in elements.GEOMETRY):
+        node.children = [Node(elements.POINTS, children[0].children), children[1]]
+    for index, child in enumerate(node.children):
+        if child.tag == 'mtable':
+            node.children[index] = unfenced(child, node.group and index == 1)
+    if node.tag == 'math' or node.tag == 'mrow' and not node.group:
+        node.children = spoken_row(node.children)
+        if node.tag == 'mrow' and len(node.children) == 1:
+            return node.children[0]
+    return node
+
+
+def unfenced(table, in_brackets):
+    """A table that is not the content of a bracket pair as lines (its rows
+    one after another) or, of several columns that are no equations, as a
+    table; a table with a label on a row as lines wherever it is."""
+    labelled = any(cell.tag == elements.LABEL for line in table.children
+                   for cell in line.children)
+    if in_brackets and not labelled:
+        return table
+    if labelled or is_aligned(table) or all(
+            len([c for c in line.children if c.tag == 'mtd']) <= 1 for line in table.children):
+        return lines(table)
+    table.tag = elements.TABLE
+    return table
+
+
+def number(node):
+    """A number with its sign is one number, its sign no operator; the
+    separators of digits grouped in threes are left out."""
+    text = node.text
+    if text.isdigit():
+        return node
+    text = DIGIT_GROUPS.sub(u'', text) if GROUPED.match(text) else text
+    signed_number = SIGNED.match(text)
+    if signed_number:
+        sign = Node('mo', text=u'-', attrib=dict([elements.SIGN]))
+        return Node('mrow', [sign, Node('mn', text=signed_number.group(1), attrib=node.attrib)])
+    node.text = text
+    return node
+
+
+def is_signed_number(node):
+    return (node.tag == 'mrow' and len(node.children) == 2 and node.children[1].tag == 'mn'
+            and node.children[0].attrib.get(elements.SIGN[0]) == elements.SIGN[1])
+
+
+def spoken_row(items):
+    """The nodes of a row shaped for speech: a signed number's sign in the
+    row, digit groups joined, scripts on an empty base as prescripts or as
+    more indices of a tensor, the bar inside a probability's brackets as
+    its condition."""
+    spliced = []
+    for item in items:
+        spliced.extend(item.children if is_signed_number(item) else [item])
+    result = []
+    for index, item in enumerate(spliced):
+        following = spliced[index + 1] if index + 1 < len(spliced) else None
+        if is_digit_group(result, item):
+            result[-2:] = [Node('mn', text=result[-2].text + item.text, attrib=result[-2].attrib)]
+        elif (result and has_scripts(result[-1]) and prescripts(item) is not None
+              and (following is None or not is_operand(following)
+                   or prescripts(following) is not None)):
+            # Scripts on an empty base after scripts, and before no operand
+            # of their own: more indices of a tensor (TeX's R^{i}{}_{jk}).
+            base, pre, post = scripts_of(result[-1])
+            result[-1] = scripted(base, pre, post + [prescripts(item)])
+        elif result and is_operand(item) and prescripts(result[-1]) is not None:
+            base, post = base_and_scripts(item)
+            result[-1] = scripted(base, [prescripts(result[-1])], post)
+        else:
+            if item.group and result and is_conditional(result[-1]):
+                item.children[1] = given(item.children[1])
+            result.append(item)
+    return result
+
+
+def is_conditional(node):
+    return node.tag in ('mi', 'mo') and node.text in elements.CONDITIONAL
+
+
+def given(content):
+    """What the brackets of a probability hold: the event given the
+    condition, where a bar of their own splits them."""
+    inner = content.children if content.tag == 'mrow' and not content.group else [content]
+    for index in range(len(inner) - 2, 0, -1):
+        item = inner[index]
+        if item.tag == 'mo' and item.text in (u'|', u'\u2223'):
+            return Node(elements.GIVEN, [row(inner[:index]), row(inner[index + 1:])])
+    return content
 
 
 def with_texts(element, children):
@@ -427,13 +526,6 @@ def token(tag, text, attrib):
     if tag == 'mo':
         # The form of an operator is told by its place in the row.
         attrib.pop(elements.SIGN[0], None)
-    if tag == 'mn' and not text.isdigit():
-        text = DIGIT_GROUPS.sub(u'', text) if GROUPED.match(text) else text
-        signed_number = SIGNED.match(text)
-        if signed_number:
-            # One number: its sign is no operator, whatever comes before.
-            sign = Node('mo', text=u'-', attrib=dict([elements.SIGN]))
-            return Node('mrow', [sign, token(tag, signed_number.group(1), attrib)])
     tag, text, attrib = plain_letters(tag, text, attrib)
     return Node('mi' if tag == 'mglyph' else tag, text=text, attrib=attrib)
 
@@ -473,12 +565,13 @@ def fenced(attrib, children):
             else item for item in items]
 
 
-def placed(tag, attrib, children, skipped):
+def placed(tag, attrib, children, skipped=None):
     """Elements whose children have places, with scripts on operators and on
-    operands told apart."""
+    operands told apart; TeX's boxes and cancels as enclosures. What cannot
+    be said as it is written is added to the list `skipped`."""
     if (tag == 'munder' and len(children) == 2 and children[1].tag == 'mtext'
             and children[1].text.startswith(elements.ENCLOSURE_MARK)):
-        return enclosed(children[1].text[1:], children[0], skipped)
+        return enclosed(children[1].text[1:], children[0], [] if skipped is None else skipped)
     base_is_operator = bool(children) and children[0].tag == 'mo' and (
         children[0].text in LARGE_OPERATORS or children[0].text.replace(u' ', u'').isalpha())
     if tag == 'msubsup' and len(children) == 3 and not base_is_operator:
@@ -491,16 +584,8 @@ def placed(tag, attrib, children, skipped):
         accent = attrib.get('accent', children[1].attrib.get('accent', u'false'))
         if accent != u'true':
             return Node('msub' if tag == 'munder' else 'msup', children, attrib=attrib)
-    if tag == 'mover' and len(children) == 2 and is_points(children[0]) and any(
-            children[1].tag == 'mo' and children[1].text in marks
-            for marks, _ in elements.GEOMETRY):
-        return Node(tag, [Node(elements.POINTS, children[0].children), children[1]], attrib=attrib)
-    if tag == 'mmultiscripts' and children:
-        return multiscripts(children)
     if tag == 'mlabeledtr' and children:
-        label = children[0].children if children[0].tag == 'mtd' else [children[0]]
-        return Node('mtr', [Node(elements.LABEL, [row(label or [Node('mrow')])])] + children[1:],
-                    attrib=attrib)
+        return Node('mtr', children[1:], attrib=attrib)
     if tag == 'mtable':
         children = [r for r in children if r.tag != 'mtr' or any(c.children for c in r.children)]
     return Node(tag, children, attrib=attrib)
@@ -641,29 +726,15 @@ def is_operand(node):
 
 
 def with_scripts(items):
-    """Decimal numbers and digit groups as one mn, primes as the
-    superscript of what they follow, and scripts on an empty base as
-    prescripts or as more indices of a tensor."""
+    """Decimal numbers as one mn, and primes as the superscript of what they
+    follow."""
     result = []
-    for index, item in enumerate(items):
-        following = items[index + 1] if index + 1 < len(items) else None
+    for item in items:
         if (item.tag == 'mn' and len(result) >= 2 and result[-1].tag == 'mo'
                 and result[-1].text == u'.' and result[-2].tag == 'mn'
                 and re.match(u'^[0-9]+$', result[-2].text) and re.match(u'^[0-9]+$', item.text)):
             result[-2:] = [Node('mn', text=u'%s.%s' % (result[-2].text, item.text),
                                 attrib=result[-2].attrib)]
-        elif (result and has_scripts(result[-1]) and prescripts(item) is not None
-              and (following is None or not is_operand(following)
-                   or prescripts(following) is not None)):
-            # Scripts on an empty base after scripts, and before no operand
-            # of their own: more indices of a tensor (TeX's R^{i}{}_{jk}).
-            base, pre, post = scripts_of(result[-1])
-            result[-1] = scripted(base, pre, post + [prescripts(item)])
-        elif result and is_operand(item) and prescripts(result[-1]) is not None:
-            base, post = base_and_scripts(item)
-            result[-1] = scripted(base, [prescripts(result[-1])], post)
-        elif is_digit_group(result, item):
-            result[-2:] = [Node('mn', text=result[-2].text + item.text, attrib=result[-2].attrib)]
         elif is_prime(item) and result and is_operand(result[-1]) and not is_prime(result[-1]):
             primes = [item]
             base = result.pop()
@@ -728,8 +799,7 @@ def grouped(items):
             inner = result[start + 1:]
             opening = result[start]
             closing = item.children[0] if scripted else item
-            before = result[start - 1] if start else None
-            content = [bracket_content(opening.text, inner, before)] if inner else []
+            content = [bracket_content(opening.text, inner)] if inner else []
             pair = Node('mrow', [opening] + content + [closing], group=True)
             if scripted:
                 pair = Node(item.tag, [pair] + item.children[1:], attrib=item.attrib)
@@ -757,18 +827,9 @@ def matching(opened, symbol):
     return None
 
 
-def bracket_content(opening, inner, before=None):
+def bracket_content(opening, inner):
     """What a bracket pair holds, as one node; braces with a bar or colon of
-    their own hold set-builder notation: the two sides and the bar; the
-    parentheses or brackets of a probability (P, E, ... before them) with a
-    bar of their own, the event given the condition."""
-    if (opening in u'([' and before is not None and before.tag in ('mi', 'mo')
-            and before.text in elements.CONDITIONAL):
-        for index in range(len(inner) - 2, 0, -1):
-            item = inner[index]
-            if item.tag == 'mo' and item.text in (u'|', u'\u2223'):
-                return Node(elements.GIVEN, [row(signed(inner[:index])),
-                                             row(signed(inner[index + 1:]))])
+    their own hold set-builder notation: the two sides and the bar."""
     if opening == u'{':
         for index, item in enumerate(inner):
             if item.tag == 'mo' and item.text in SET_BUILDER_BARS and 0 < index < len(inner) - 1:
