@@ -178,6 +178,11 @@ int convertXml(PyObject* tree, PyObject* record) noexcept {
         return failedAt(__LINE__);
     }
 
+    // "attributes" is read twice, for its length and again for the walk, and
+    // nothing is kept between the two reads: a record may be any mapping, and
+    // one that answers each read anew (fails, or gives another list, the
+    // second time) sees both reads, as the calling application's code may
+    // rely on. Not a read to save.
     Ref records = getItem(record, g_names.attributes);
     if (!records) return failedAt(__LINE__);
     const Py_ssize_t count = PyObject_Length(records.get());
@@ -203,6 +208,10 @@ int convertXml(PyObject* tree, PyObject* record) noexcept {
     return 0;
 }
 
+// "value" is read anew for each use, never kept: once for the wildcard test,
+// then again for the node (a wildcard) or for the decoding (a literal). A
+// record may be any mapping, and one that answers each read anew sees every
+// read, as the calling application's code may rely on. Not reads to save.
 int convertLiteral(PyObject* tree, PyObject* record) noexcept {
     Ref value = getItem(record, g_names.value);
     if (!value) return failedAt(__LINE__);
