@@ -128,7 +128,7 @@ Ref newPatternTree(PyObject* value, PyObject* parent) noexcept {
 int isKind(PyObject* record, PyObject* kind) noexcept {
     Ref type = getItem(record, g_names.type);
     if (!type) return -1;
-    return runtime::stringEquals(type.get(), kind, Py_EQ);
+    return runtime::richEquals(type.get(), kind, Py_EQ);
 }
 
 // htmlParser.unescape, with the global and the method looked up anew, for a

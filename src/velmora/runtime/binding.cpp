@@ -24,11 +24,7 @@ int findByContents(const Parameters& parameters, PyObject* key, int from, int to
     for (int i = from; i < to; ++i) {
         PyObject* name = nameAt(parameters, i);
         if (PyString_Check(key)) {
-            if (PyString_GET_SIZE(key) == PyString_GET_SIZE(name) &&
-                memcmp(PyString_AS_STRING(key), PyString_AS_STRING(name),
-                       PyString_GET_SIZE(name)) == 0) {
-                return i;
-            }
+            if (sameBytes(key, name)) return i;
         } else {
             const int cmp = PyUnicode_Compare(key, name);
             if (cmp == -1 && PyErr_Occurred()) return -2;

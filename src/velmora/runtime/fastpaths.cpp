@@ -1,6 +1,5 @@
 #include "velmora/runtime/fastpaths.h"
 
-#include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
@@ -96,6 +95,31 @@ PyGetSetDef* getterOf(PyObject* descriptor, PyTypeObject* type) noexcept {
         return nullptr;
     }
     return getset->d_getset;
+}
+
+PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int flags,
+                         Ref& shadow) noexcept {
+    PyTypeObject* type = Py_TYPE(self);
+    if (type->tp_getattro != PyObject_GenericGetAttr) return nullptr;
+    PyMethodDef* method = isPreparedFor(self, attribute)
+                              ? attribute.method
+                              : builtinMethodOf(_PyType_Lookup(type, *attribute.name), type);
+    if (method == nullptr || (method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
+    // An instance attribute comes before a method of the type.
+    const Py_ssize_t offset = type->tp_dictoffset;
+    PyObject** dictionary =
+        offset > 0   ? reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset)
+        : offset < 0 ? _PyObject_GetDictPtr(self)
+                     : nullptr;
+    if (dictionary != nullptr && *dictionary != nullptr) {
+        // Held: a key's __eq__ can replace or clear the instance dictionary
+        // during the lookup, as in the interpreter's own attribute lookup,
+        // which searches it once, as here.
+        Ref held = Ref::borrow(*dictionary);
+        shadow = Ref::borrow(PyDict_GetItem(held.get(), *attribute.name));
+        if (shadow) return nullptr;
+    }
+    return method;
 }
 
 PyObject* functionOfInstance(PyObject* object, PyObject* name) noexcept {

@@ -18,7 +18,7 @@
 //                            test_parser TransformTest
 //                            test_test_match_is_late_bound_and_transform_node_early_bound
 // namespace search         the generic search of a module        searchWithoutCode
-//   (globals.cpp)          global, and its call when the name
+//   (globals.h)            global, and its call when the name
 //                          is at home
 //                            test_parser TransformTest test_namespace_with_a_key_that_runs_code,
 //                            test_fastpaths NamespaceSearchTest
@@ -27,7 +27,7 @@
 //                            test_parser TransformTest
 //                            test_instance_attributes_come_before_methods, TestMatchTest
 //                            test_instance_dictionary_searched_as_the_interpreter_searches_it
-// method without binding   the bound method of a built-in method plainMethod (attributes.cpp)
+// method without binding   the bound method of a built-in method plainMethod
 //   (attributes.cpp)       that generic lookup finds
 //                            test_parser TestMatchTest
 //                            test_instance_dictionary_replaced_during_the_method_lookup
@@ -35,6 +35,9 @@
 //   (attributes.h)         get-set descriptor of a bound class   preparedSetter
 //                            test_prepared ChangedClassTest test_class_changed_by_c_code,
 //                            test_heap_class_given_its_old_tag_back
+// getter by name           the generic attribute lookup of a     lookedUpGetter
+//   (attributes.cpp)       get-set descriptor, down to its getter
+//                            test_fastpaths GetterByNameTest
 // attribute slot           PyObject_GetAttr's checks of an       readsThroughSlot
 //   (attributes.h)         interned name
 //                            test_fastpaths AttributeSlotTest
@@ -45,8 +48,13 @@
 //                            test_comparison_with_none_at_the_recursion_limit, test_prepared
 //                            ChangedClassTest test_heap_class_given_a_comparison_after_the_load
 // text comparison          decoding and the rich comparison of   textEquality
-//   (truth.cpp)            exact byte and unicode strings
-//                            test_database ComparisonTest (all three)
+//   (truth.cpp)            exact byte and unicode strings, and
+//                          of None with an exact byte string
+//                            test_database ComparisonTest (all three),
+//                            test_fastpaths TextComparisonTest
+// list membership          the membership test's dispatch to an  searchedByIndex
+//   (truth.cpp)            exact list
+//                            test_fastpaths ListMembershipTest
 // sequence walk            the iterator of an exact list or      walksByIndex
 //   (iteration.h)          tuple
 //                            test_database ConvertExpressionsTest test_list_changed_during_the_walk
@@ -68,6 +76,7 @@
 #include <cstring>
 
 #include "velmora/runtime/hints.h"
+#include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
@@ -249,6 +258,13 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
     return attribute.method;
 }
 
+// What generic attribute lookup gives for self.name when the type's
+// attribute of that name is a built-in method with `flags`: the method, or,
+// in `shadow`, the instance attribute that comes before it. Null, with
+// `shadow` empty, when the lookup could give anything else.
+[[nodiscard]] PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int flags,
+                                       Ref& shadow) noexcept;
+
 // The getter of the prepared get-set descriptor of `object`'s class, a data
 // descriptor that comes before any instance attribute, or null.
 [[nodiscard]] VELMORA_INLINE PyGetSetDef* preparedGetter(PyObject* object,
@@ -266,6 +282,16 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
                    Py_TYPE(object)->tp_setattro == PyObject_GenericSetAttr
                ? getset
                : nullptr;
+}
+
+// The getter that generic attribute lookup calls for object.name: the
+// class's lookup is the generic one and what the class has of that name is a
+// get-set descriptor with a getter, a data descriptor, which comes before any
+// instance attribute. Null when the lookup could give anything else.
+[[nodiscard]] inline PyGetSetDef* lookedUpGetter(PyObject* object, PyObject* name) noexcept {
+    PyTypeObject* type = Py_TYPE(object);
+    if (type->tp_getattro != PyObject_GenericGetAttr) return nullptr;
+    return getterOf(_PyType_Lookup(type, name), type);
 }
 
 // getattr(object, name) for an interned byte-string name is the call of the
@@ -314,22 +340,30 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
     return object == Py_None || type == g_fastPaths.plainComparingClass || comparesByDefault(type);
 }
 
-// Whether `a == b` holds for an exact unicode or byte string `a` and an exact
-// byte string `b`, as the interpreter's comparison settles it without running
-// any code of a class or a codec: 1 or 0, or -1 when it is not settled here.
-// Two byte strings compare by length and bytes. A unicode string and a byte
-// string of ASCII characters compare by length and code units while the
-// default encoding is ASCII, which is what decoding the byte string first
-// would give; a byte string with other bytes could fail to decode, which the
-// interpreter reports with a warning, so it is not settled here.
+// True when the byte strings `a` and `b` (of any class) hold the same bytes.
+[[nodiscard]] VELMORA_INLINE bool sameBytes(PyObject* a, PyObject* b) noexcept {
+    const Py_ssize_t size = PyString_GET_SIZE(a);
+    return size == PyString_GET_SIZE(b) &&
+           std::memcmp(PyString_AS_STRING(a), PyString_AS_STRING(b), size) == 0;
+}
+
+// Whether `a == b` holds for an exact byte string `b`, as the interpreter's
+// comparison settles it without running any code of a class or a codec,
+// when `a` is an exact unicode or byte string or None: 1 or 0, or -1 when
+// it is not settled here. Two byte strings compare by length and bytes; None
+// equals no byte string (the default comparison, since neither class
+// compares with the other). A unicode string and a byte string of ASCII
+// characters compare by length and code units while the default encoding is
+// ASCII, which is what decoding the byte string first would give; a byte
+// string with other bytes could fail to decode, which the interpreter
+// reports with a warning, so it is not settled here.
 [[nodiscard]] inline int textEquality(PyObject* a, PyObject* b) noexcept {
     if (!PyString_CheckExact(b)) return -1;
+    if (PyString_CheckExact(a)) return sameBytes(a, b);
+    if (a == Py_None) return 0;
+    if (!PyUnicode_CheckExact(a)) return -1;
     const Py_ssize_t size = PyString_GET_SIZE(b);
     const char* bytes = PyString_AS_STRING(b);
-    if (PyString_CheckExact(a)) {
-        return PyString_GET_SIZE(a) == size && std::memcmp(PyString_AS_STRING(a), bytes, size) == 0;
-    }
-    if (!PyUnicode_CheckExact(a)) return -1;
     for (Py_ssize_t i = 0; i < size; ++i) {
         if (static_cast<unsigned char>(bytes[i]) >= 0x80) return -1;
     }
@@ -341,6 +375,13 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
         if (units[i] != static_cast<Py_UNICODE>(bytes[i])) return 0;
     }
     return 1;
+}
+
+// `item in container` for an exact list is the list's own search: by index,
+// its length read at each step, each element tried by identity first, then
+// by the rich comparison of `item` with it.
+[[nodiscard]] VELMORA_INLINE bool searchedByIndex(PyObject* container) noexcept {
+    return PyList_CheckExact(container);
 }
 
 // An exact list or tuple, walked by index with its length read at each step,
