@@ -91,6 +91,7 @@ PyMethodDef* builtinMethodOf(PyObject* descriptor, PyTypeObject* type) noexcept 
 PyGetSetDef* getterOf(PyObject* descriptor, PyTypeObject* type) noexcept {
     if (descriptor == nullptr || Py_TYPE(descriptor) != &PyGetSetDescr_Type) return nullptr;
     auto* getset = reinterpret_cast<PyGetSetDescrObject*>(descriptor);
+    // (Every get-set descriptor that a Python program can reach has a getter.)
     if (getset->d_getset->get == nullptr || !PyType_IsSubtype(type, getset->d_type)) {
         return nullptr;
     }

@@ -4,19 +4,21 @@
 // path, subclasses, instance attributes, changed classes, replaced globals,
 // tracers and the recursion limit included. The guards are below; the
 // operations that take a fast path live with their subjects and call its
-// guard. Each test named here (suite, case, test) fails without the guard.
+// guard. Each test named here (suite, case, test) fails without the guard;
+// each clause of a guard fails one of them, but for the few that no Python
+// program can make matter, which say so where they stand.
 //
 // clang-format off
 // fast path (where)        what it skips                         guard
 //   pinned by
 // ------------------------ ------------------------------------- --------------------------
 // plain binding            matching keywords to parameters       isPlainCall
-//   (binding.h)              test_database BindingTest test_keyword_dict_cleared_during_the_call
+//   (binding.h)              test_database BindingTest test_keywords_bind, test_parser
+//                            TestMatchTest test_binding_rows
 // own function             the argument tuple, call protocol and isOwnFunction
 //   (function.h)           result of a global that still holds
 //                          our own function
-//                            test_parser TransformTest
-//                            test_test_match_is_late_bound_and_transform_node_early_bound
+//                            test_fastpaths OwnFunctionTest
 // namespace search         the generic search of a module        searchWithoutCode
 //   (globals.h)            global, and its call when the name
 //                          is at home
@@ -25,42 +27,43 @@
 // prepared method          attribute lookup and bound method of  preparedMethod
 //   (attributes.h)         a method of a bound class             (isPreparedFor, lacksEntry)
 //                            test_parser TransformTest
-//                            test_instance_attributes_come_before_methods, TestMatchTest
-//                            test_instance_dictionary_searched_as_the_interpreter_searches_it
+//                            test_instance_attributes_come_before_methods, test_prepared
+//                            ChangedClassTest (all but test_heap_class)
 // method without binding   the bound method of a built-in method plainMethod
 //   (attributes.cpp)       that generic lookup finds
-//                            test_parser TestMatchTest
-//                            test_instance_dictionary_replaced_during_the_method_lookup
+//                            test_fastpaths MethodWithoutBindingTest, test_parser
+//                            TestMatchTest test_match_results_of_a_subclass
 // get-set access           attribute lookup or assignment of a   preparedGetter,
 //   (attributes.h)         get-set descriptor of a bound class   preparedSetter
 //                            test_prepared ChangedClassTest test_class_changed_by_c_code,
-//                            test_heap_class_given_its_old_tag_back
+//                            test_bound_classes_whose_attributes_the_modules_cannot_take_straight_away
 // getter by name           the generic attribute lookup of a     lookedUpGetter
 //   (attributes.cpp)       get-set descriptor, down to its getter
-//                            test_fastpaths GetterByNameTest
+//                            test_fastpaths GetterByNameTest, test_prepared
+//                            GenericMatchResultTest test_results_of_other_classes
 // attribute slot           PyObject_GetAttr's checks of an       readsThroughSlot
 //   (attributes.h)         interned name
 //                            test_fastpaths AttributeSlotTest
 // class call               type_call's dispatch                  callsSlotsDirectly
 //   (construct.cpp)          test_prepared ChangedClassTest test_heap_class
 // None comparison          the rich comparison with None         comparesWithNoneByIdentity
-//   (truth.h)                test_parser TransformTest
-//                            test_comparison_with_none_at_the_recursion_limit, test_prepared
-//                            ChangedClassTest test_heap_class_given_a_comparison_after_the_load
+//   (truth.h)                test_fastpaths NoneComparisonTest, test_prepared ChangedClassTest
+//                            test_heap_class_given_a_comparison_after_the_load
 // text comparison          decoding and the rich comparison of   textEquality
 //   (truth.cpp)            exact byte and unicode strings, and
 //                          of None with an exact byte string
-//                            test_database ComparisonTest (all three),
-//                            test_fastpaths TextComparisonTest
+//                            test_database ComparisonTest test_byte_string_that_ascii_cannot_decode,
+//                            test_default_encoding_other_than_ascii, test_fastpaths
+//                            TextComparisonTest
 // list membership          the membership test's dispatch to an  searchedByIndex
 //   (truth.cpp)            exact list
 //                            test_fastpaths ListMembershipTest
 // sequence walk            the iterator of an exact list or      walksByIndex
 //   (iteration.h)          tuple
-//                            test_database ConvertExpressionsTest test_list_changed_during_the_walk
+//                            test_fastpaths SequenceWalkTest
 // old-style method         the bound method and argument tuples  functionOfInstance
 //   (oldstyle.cpp)         of htmlParser.unescape
-//                            test_database UnescapeTest (all four)
+//                            test_database UnescapeTest test_where_the_method_is_found
 // clang-format on
 //
 // The recursion levels that a skipped call or comparison would have entered
@@ -123,14 +126,14 @@ void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) no
     return kwds == nullptr && PyTuple_GET_SIZE(args) == parameters;
 }
 
-// True when `function` is the built-in function made from `method` with no
-// bound object: a module global that still holds one of our own functions,
-// which its caller may then run directly.
+// True when `function` is a built-in function made from `method`: a module
+// global that still holds one of our own functions, which its caller may
+// then run directly. (Whatever object such a function is bound to, our
+// entries ignore it.)
 [[nodiscard]] VELMORA_INLINE bool isOwnFunction(PyObject* function,
                                                 const PyMethodDef* method) noexcept {
     return PyCFunction_Check(function) &&
-           reinterpret_cast<PyCFunctionObject*>(function)->m_ml == method &&
-           reinterpret_cast<PyCFunctionObject*>(function)->m_self == nullptr;
+           reinterpret_cast<PyCFunctionObject*>(function)->m_ml == method;
 }
 
 // Searches the dictionary `dictionary` for the interned name `name` when
@@ -142,6 +145,10 @@ void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) no
 [[nodiscard]] VELMORA_INLINE bool searchWithoutCode(PyObject* dictionary, PyObject* name,
                                                     PyObject*& value) noexcept {
     value = nullptr;
+    // No Python program can make the next three matter: every dictionary
+    // searched here is a dict (the check keeps anything else from being read
+    // as one), the interpreter searches a subclass's table as it searches a
+    // dict's, and an interned name always has its hash.
     if (!PyDict_Check(dictionary)) return false;
     auto* table = reinterpret_cast<PyDictObject*>(dictionary);
     if (table->ma_used == 0) return true;
@@ -249,7 +256,7 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
                                                          int flags) noexcept {
     if (attribute.methodFlags != flags || !isPreparedFor(self, attribute)) return nullptr;
     const Py_ssize_t offset = attribute.dictOffset;
-    if (offset < 0) return nullptr;
+    if (offset < 0) return nullptr;  // a class of variable size, which no bound class is
     if (offset > 0 &&
         !lacksEntry(*reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset),
                     *attribute.name)) {
@@ -304,7 +311,9 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 // Classes
 
 // A call of the class `type` that type_call runs as tp_new, then tp_init:
-// its metaclass is exactly `type`, and it makes instances.
+// its metaclass is exactly `type`, and it makes instances. (No bound class
+// can be `type` itself or lack tp_new: the load checks their size, and every
+// class made in Python has one.)
 [[nodiscard]] inline bool callsSlotsDirectly(PyTypeObject* type) noexcept {
     return Py_TYPE(type) == &PyType_Type && type != &PyType_Type && type->tp_new != nullptr;
 }
@@ -314,20 +323,23 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 // instance dictionary; the class, then its bases, each searched without
 // running Python code); null when the lookup would give anything else or
 // could run Python code. Names that begin with two underscores are the
-// lookup's own business.
+// lookup's own business. (The modules look up only "unescape", for which
+// that clause cannot matter; nor can the searches without code, since the
+// interpreter's lookup would run that code in the same order, nor a base
+// that is not a class, which Python cannot give an old-style class.)
 [[nodiscard]] PyObject* functionOfInstance(PyObject* object, PyObject* name) noexcept;
 
 // ---------------------------------------------------------------------------
 // Comparisons and walks
 
 // True when `object == None` is settled by the interpreter's default
-// comparison: the type has no rich or three-way comparison of its own, no
-// coercion, and is no old-style instance.
+// comparison: the type has no rich or three-way comparison of its own and no
+// coercion. (Old-style instances have both comparisons.)
 [[nodiscard]] VELMORA_INLINE bool comparesByDefault(PyTypeObject* type) noexcept {
     if (PyType_HasFeature(type, Py_TPFLAGS_HAVE_RICHCOMPARE) && type->tp_richcompare != nullptr) {
         return false;
     }
-    if (type->tp_compare != nullptr || type == &PyInstance_Type) return false;
+    if (type->tp_compare != nullptr) return false;
     const PyNumberMethods* number = type->tp_as_number;
     return number == nullptr || number->nb_coerce == nullptr;
 }
