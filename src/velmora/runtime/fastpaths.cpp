@@ -4,8 +4,6 @@
 
 namespace velmora::runtime {
 
-FastPaths g_fastPaths;
-
 namespace {
 
 // The attribute `name` of the old-style class `type` or of its bases, depth
@@ -29,7 +27,7 @@ bool findOnClass(PyClassObject* type, PyObject* name, PyObject*& value) noexcept
 }  // namespace
 
 void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) noexcept {
-    FastPaths& fast = g_fastPaths;
+    FastPaths& fast = state().fastPaths;
     if (fast.stringKeysLookup == nullptr) {
         if (PyObject* fresh = PyDict_New()) {
             fast.stringKeysLookup = reinterpret_cast<PyDictObject*>(fresh)->ma_lookup;
@@ -79,7 +77,7 @@ bool heapTypeUnchanged(PyTypeObject* type, const ClassAttribute& attribute) noex
 }
 
 PyMethodDef* builtinMethodOf(PyObject* descriptor, PyTypeObject* type) noexcept {
-    PyTypeObject* descriptorType = g_fastPaths.methodDescriptorType;
+    PyTypeObject* descriptorType = state().fastPaths.methodDescriptorType;
     if (descriptor == nullptr || descriptorType == nullptr ||
         Py_TYPE(descriptor) != descriptorType) {
         return nullptr;

@@ -84,23 +84,7 @@
 
 namespace velmora::runtime {
 
-// What the fast paths read, found once by the load (prepareFastPaths).
-struct FastPaths {
-    // The type of built-in method descriptors, which the API does not name.
-    PyTypeObject* methodDescriptorType = nullptr;
-    // The lookup of a dictionary that has only ever held exact byte-string
-    // keys, taken from a new dictionary (the interpreter gives a dictionary
-    // another lookup once any other key goes in). A search with it compares
-    // keys by identity and by bytes only: it runs no Python code.
-    decltype(PyDictObject::ma_lookup) stringKeysLookup = nullptr;
-    // The bound PatternTree class when its instances compare with None by
-    // the interpreter's default comparison and it is not a heap type, whose
-    // slots stay what they are: the comparison is settled by the class alone.
-    PyTypeObject* plainComparingClass = nullptr;
-};
-
-// Each module links its own copy (hidden visibility keeps them apart).
-extern FastPaths g_fastPaths;
+// What the fast paths read is part of the runtime state (FastPaths, state.h).
 
 struct ClassAttribute;
 
@@ -152,7 +136,7 @@ void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) no
     if (!PyDict_Check(dictionary)) return false;
     auto* table = reinterpret_cast<PyDictObject*>(dictionary);
     if (table->ma_used == 0) return true;
-    if (!PyDict_CheckExact(dictionary) || table->ma_lookup != g_fastPaths.stringKeysLookup) {
+    if (!PyDict_CheckExact(dictionary) || table->ma_lookup != state().fastPaths.stringKeysLookup) {
         return false;
     }
     const long hash = reinterpret_cast<PyStringObject*>(name)->ob_shash;
@@ -349,7 +333,8 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 // default.
 [[nodiscard]] VELMORA_INLINE bool comparesWithNoneByIdentity(PyObject* object) noexcept {
     PyTypeObject* type = Py_TYPE(object);
-    return object == Py_None || type == g_fastPaths.plainComparingClass || comparesByDefault(type);
+    return object == Py_None || type == state().fastPaths.plainComparingClass ||
+           comparesByDefault(type);
 }
 
 // True when the byte strings `a` and `b` (of any class) hold the same bytes.
