@@ -18,10 +18,12 @@
 //     .traceback          the code objects of failure sites and the failing
 //                         lines that wait for their level's runner: filled by
 //                         failures (traceback.cpp).
-//   methodRow<Body, F>,   one of each per module function (function.h): its
-//   globalName<F>         method table row, which the built-in function points
-//                         at, made when the module is loaded into the process,
-//                         and the interned name of its global, made by the load.
+//   FunctionState         one per module function, functionState<F>
+//                         (function.h): its method table row, which the
+//                         built-in function made from it points at, made when
+//                         the module is loaded into the process, and the
+//                         interned names of its global and its parameters,
+//                         made by the load.
 //   the module's          its strings and prepared class attributes, g_names
 //   constants             and g_attributes (names.h), and its prepared
 //                         constants, g_constants, in the module's source: the
@@ -30,8 +32,9 @@
 //
 // What a reload does. A failed load lets go of its module and keeps everything
 // else it made: the strings, the prepared constants, the builtins module, the
-// bound classes, the prepared class attributes, the functions' names and the
-// code objects of failure sites. A later load makes only what is still
+// bound classes, the prepared class attributes, the fast paths' method
+// descriptor type and string-keys lookup, the names of the functions and of
+// their parameters, and the code objects of failure sites. A later load makes only what is still
 // missing, so a string or a constant stays the object it first was. What that
 // load binds anew it swaps in: the new module's dictionary replaces the failed
 // module's, which is released; a class, the method table and a prepared
