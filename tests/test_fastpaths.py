@@ -90,12 +90,14 @@ class MethodWithoutBindingTest(unittest.TestCase):
         class NotANode(object):
             getChildren = PatternTree.__dict__['getChildren']
 
-        class Static(PatternTree):
-            getChildren = staticmethod(PatternTree)
+        class Lookalike(PatternTree):
+            # A property whose words, read as a method descriptor's, would
+            # give PatternTree as its class and a method of no arguments.
+            getChildren = property(PatternTree, None, 4)
 
         self.assertIs(parser._testMatch(PatternTree('s'), OwnLookup('p')), True)
         self.assertEqual(log, ['getChildren'])
-        for pattern in (OtherConvention('p'), NotANode(), Static('p')):
+        for pattern in (OtherConvention('p'), NotANode(), Lookalike('p')):
             self.assertEqual(python_outcome(parser._testMatch, PatternTree('s'), pattern),
                              python_outcome(lambda: pattern.getChildren()),
                              type(pattern).__name__)
