@@ -13,8 +13,8 @@
 //   pinned by
 // ------------------------ ------------------------------------- --------------------------
 // plain binding            matching keywords to parameters       isPlainCall
-//   (binding.h)              test_database BindingTest test_keywords_bind, test_parser
-//                            TestMatchTest test_binding_rows
+//   (binding.h)              test_parser TestMatchTest test_binding_rows, test_database
+//                            UnicodeWidthTest test_output_and_keywords
 // own function             the argument tuple, call protocol and isOwnFunction
 //   (function.h)           result of a global that still holds
 //                          our own function
@@ -28,11 +28,13 @@
 //   (attributes.h)         a method of a bound class             (isPreparedFor, lacksEntry)
 //                            test_parser TransformTest
 //                            test_instance_attributes_come_before_methods, test_prepared
-//                            ChangedClassTest (all but test_heap_class)
+//                            ChangedClassTest test_subclass_given_the_tag_of_the_bound_class,
+//                            test_class_changed_by_c_code, test_heap_class_given_its_old_tag_back,
+//                            test_bound_classes_whose_attributes_the_modules_cannot_take_straight_away
 // method without binding   the bound method of a built-in method plainMethod
 //   (attributes.cpp)       that generic lookup finds
-//                            test_fastpaths MethodWithoutBindingTest, test_parser
-//                            TestMatchTest test_match_results_of_a_subclass
+//                            test_fastpaths MethodWithoutBindingTest, test_parser TestMatchTest
+//                            test_instance_dictionary_searched_as_the_interpreter_searches_it
 // get-set access           attribute lookup or assignment of a   preparedGetter,
 //   (attributes.h)         get-set descriptor of a bound class   preparedSetter
 //                            test_prepared ChangedClassTest test_class_changed_by_c_code,
@@ -40,7 +42,7 @@
 // getter by name           the generic attribute lookup of a     lookedUpGetter
 //   (attributes.cpp)       get-set descriptor, down to its getter
 //                            test_fastpaths GetterByNameTest, test_prepared
-//                            GenericMatchResultTest test_results_of_other_classes
+//                            GenericMatchResultTest test_class_changed_by_c_code
 // attribute slot           PyObject_GetAttr's checks of an       readsThroughSlot
 //   (attributes.h)         interned name
 //                            test_fastpaths AttributeSlotTest
