@@ -1,0 +1,641 @@
+# -*- coding: utf-8 -*-
+"""The final pass of the Nemeth code: the cells of a formula's tokens, with
+what the code decides by context.
+
+- Spaces: a comparison sign has a space on each side (none next to a
+  grouping symbol, a comma or punctuation); a function name and a shape a
+  space after them (after the scripts of the name); the comma of a list a
+  space after it; an ellipsis a space on each side; a colon a space after
+  it when it introduces a mapping or a set's condition. Blanks in a row
+  become one.
+- Level indicators: superscript, subscript and every deeper level, shown by
+  the whole path (sup of sub); a numeral as the first subscript of a letter
+  needs none. The level is restated after each change back, and after a
+  space within a script around a comparison; the baseline indicator comes
+  before what follows a script on the baseline, except before a space that
+  leads to a comparison sign, after a function name's scripts, and before
+  punctuation and the comma.
+- The numeric indicator before a numeral that begins the formula or follows
+  a space, a minus sign there or a punctuation mark, but not after the
+  comma and space of an enclosed list, in a script or below and above; a
+  styled numeral takes it after its style, each time its style changes.
+- The English-letter indicator before a single letter that stands alone:
+  between spaces, punctuation, the start and the end (and the grouping
+  symbols that enclose it alone), but not beside a comparison sign, after
+  a function name or a shape, or in an enclosed list.
+- The punctuation indicator before punctuation; the comma in a script is
+  its own sign.
+- Capitals, Greek letters and styles: the capital indicator (doubled for a
+  word of capitals), the Greek indicator, and the style's indicator with
+  the English-letter or Greek indicator after it.
+- Complex fractions (a fraction in a fraction) and roots in roots take the
+  indicators of their depth.
+- The multipurpose indicator between a letter and a numeral that is no
+  subscript, and between two tildes.
+- Tables are laid out in a line: the rows one after another, two blanks
+  between them, a blank between the cells; a table in brackets has them
+  enlarged.
+"""
+
+from __future__ import absolute_import
+
+from reader.braille.cells import BLANK
+
+BASELINE = u'⠐'
+SUPERSCRIPT, SUBSCRIPT = u'⠘', u'⠰'
+NUMERIC = u'⠼'
+ENGLISH = u'⠰'
+GREEK = u'⠨'
+CAPITAL = u'⠠'
+PUNCTUATION = u'⠸'
+MULTIPURPOSE = u'⠐'
+SCRIPT_COMMA = u'⠪'
+COMPLEX = u'⠠'
+NESTED_ROOT = u'⠨'
+ENLARGED = u'⠠'
+STYLE_INDICATORS = {
+    'bold': u'⠸', 'italic': u'⠨', 'script': u'⠈', 'double-struck': u'⠨', 'fraktur': u'⠸',
+    'sans-serif': u'⠠⠨', 'bold-italic': u'⠸⠨', 'bold-script': u'⠸⠈', 'bold-fraktur': u'⠸⠸',
+    'bold-sans-serif': u'⠸⠠⠨', 'sans-serif-italic': u'⠠⠨⠨', 'sans-serif-bold-italic': u'⠸⠠⠨⠨',
+}
+OPENING_PUNCTUATION = frozenset(u'“‘')
+ARROWS = frozenset(u'→⟶↦⇒⟹')
+NUMERIC_AFTER = frozenset(u'§¶')
+TILDES = frozenset(u'∼~')
+NUMERAL = frozenset(['digit', 'point'])
+LEVELS = {'sup': SUPERSCRIPT, 'sub': SUBSCRIPT}
+# Marks that open a construct, and the marks that hold cells of one.
+OPENING = frozenset(['sup', 'sub', 'frac', 'mixed', 'root', 'index', 'mod', 'over', 'under',
+                     'group', 'table', 'row', 'cell'])
+TABLE_PARTS = frozenset(['table', 'row', 'cell'])
+
+
+class Item(object):
+    """A token with what the pass learns of its place."""
+    __slots__ = ('token', 'kind', 'cells', 'level', 'below', 'listed', 'applied', 'numbered',
+                 'prefix', 'reason', 'in_table', 'closes')
+
+    def __init__(self, token, kind=None, cells=None):
+        self.token = token
+        self.kind = kind or token.kind
+        self.cells = token.cells if cells is None else cells
+        self.level = u''          # the level indicator of where it stands
+        self.below = False        # in what is written below or above
+        self.listed = False       # a space after the comma of an enclosed list
+        self.applied = False      # a function applied to what follows
+        self.numbered = False     # a subscript numeral written without its indicator
+        self.prefix = u''         # the indicators of a complex fraction or a nested root
+        self.reason = None        # why a space stands: 'comparison', 'function', ...
+        self.in_table = False
+        self.closes = None        # for an opening mark, the index of its end
+
+    @property
+    def text(self):
+        return self.token.text
+
+    @property
+    def flags(self):
+        return self.token.flags
+
+
+def space(reason, level=u''):
+    from reader.braille.tokens import Token
+    item = Item(Token('space', BLANK, u' '))
+    item.reason, item.level = reason, level
+    return item
+
+
+def cells(tokens):
+    items = prepared(tokens)
+    placed(items)
+    items = spaced(items)
+    placed(items)
+    return Writer(items).written()
+
+
+# ---------------------------------------------------------------------------
+# What the tokens are
+
+
+def prepared(tokens):
+    items = []
+    for token in tokens:
+        if token.kind == 'apply':
+            if items:
+                items[-1].applied = True
+            continue
+        if token.kind == 'space' and items and items[-1].kind == 'space':
+            continue
+        kind = token.kind
+        if kind == 'comma' and token.source == 'mn':
+            kind = 'digit'
+        if kind == 'comparison' and 'or-prefix' in token.flags and not after_operand(items):
+            kind = 'prefix'
+        items.append(Item(token, kind))
+    return items
+
+
+def after_operand(items):
+    for item in reversed(items):
+        if item.kind in ('space',):
+            continue
+        return item.kind in ('letter', 'greek', 'digit', 'close', 'symbol', 'prime', 'end',
+                             'function')
+    return False
+
+
+def placed(items):
+    """Levels, constructs and lists: what each item's place tells."""
+    stack, groups = [], []   # stack: (kind, index); groups: indices of opening grouping
+    level = u''
+    for index, item in enumerate(items):
+        item.level = level
+        item.below = any(kind in ('under', 'over', 'index') for kind, _ in stack)
+        item.in_table = any(kind in TABLE_PARTS for kind, _ in stack)
+        kind = item.kind
+        if kind in OPENING:
+            stack.append((kind, index))
+            if kind in LEVELS:
+                level += LEVELS[kind]
+        elif kind == 'end' and stack:
+            opened, start = stack.pop()
+            items[start].closes = index
+            if opened in LEVELS:
+                level = level[:-1]
+        if kind == 'open':
+            groups.append(index)
+        elif kind == 'close' and groups:
+            mark_list(items, groups.pop(), index)
+    numeric_subscripts(items)
+    depths(items)
+
+
+def mark_list(items, start, end):
+    """The spaces after the commas of an enclosed list: a group whose items
+    the commas part, with no word among them."""
+    depth, commas = 0, []
+    for index in range(start + 1, end):
+        item = items[index]
+        if item.kind == 'open':
+            depth += 1
+        elif item.kind == 'close':
+            depth -= 1
+        elif depth == 0 and item.kind == 'comma':
+            commas.append(index)
+        if item.token.source == 'mtext' and item.kind in ('letter', 'greek'):
+            return
+    for index in commas:
+        if index + 1 < end and items[index + 1].kind == 'space':
+            items[index + 1].listed = True
+
+
+def numeric_subscripts(items):
+    """A subscript of digits alone on a letter, on the baseline, needs no
+    indicator and leaves the level as it was."""
+    for index, item in enumerate(items):
+        if item.kind != 'sub' or item.level or item.closes is None or index == 0:
+            continue
+        inner = items[index + 1:item.closes]
+        base = items[index - 1]
+        if (inner and all(i.kind == 'digit' for i in inner)
+                and (base.kind in ('letter', 'greek') or base.kind == 'function')):
+            item.numbered = True
+            for i in inner:
+                i.level = item.level
+
+
+def depths(items):
+    """The indicators of complex fractions and of roots within roots."""
+    for index, item in enumerate(items):
+        if item.kind == 'frac' and item.closes is not None:
+            inner = max_depth(items, index + 1, item.closes, 'frac')
+            item.prefix = COMPLEX * inner
+            part_prefix(items, index, item.closes, item.prefix, ('line',))
+        elif item.kind in ('root', 'index') and item.closes is not None:
+            outer = sum(1 for i in range(index) if items[i].kind == 'root'
+                        and items[i].closes is not None and items[i].closes > index)
+            prefix = NESTED_ROOT * outer
+            if item.kind == 'index':
+                item.prefix = prefix
+            elif index == 0 or items[index - 1].kind != 'end' or not indexed(items, index):
+                item.prefix = prefix
+            items[item.closes].prefix = prefix
+
+
+def indexed(items, root):
+    """Whether the root at `root` has an index before it."""
+    end = root - 1
+    for index in range(end - 1, -1, -1):
+        if items[index].kind == 'index' and items[index].closes == end:
+            return True
+    return False
+
+
+def max_depth(items, start, end, kind):
+    deepest, depth = 0, 0
+    stack = []
+    for index in range(start, end):
+        item = items[index]
+        if item.kind in OPENING:
+            stack.append(item.kind)
+            if item.kind == kind:
+                depth += 1
+                deepest = max(deepest, depth)
+        elif item.kind == 'end' and stack:
+            if stack.pop() == kind:
+                depth -= 1
+    return deepest
+
+
+def part_prefix(items, start, end, prefix, kinds):
+    depth = 0
+    for index in range(start + 1, end + 1):
+        item = items[index]
+        if item.kind in OPENING:
+            depth += 1
+        elif item.kind == 'end':
+            if depth == 0:
+                item.prefix = prefix
+            depth -= 1
+        elif depth == 0 and item.kind in kinds:
+            item.prefix = prefix
+
+
+# ---------------------------------------------------------------------------
+# Spaces
+
+
+def visible(items, index, step):
+    """The index of the next item that shows something, or None."""
+    index += step
+    while 0 <= index < len(items):
+        item = items[index]
+        if item.cells or item.kind in ('space',) or item.kind in ('letter', 'digit'):
+            return index
+        index += step
+    return None
+
+
+def spaced(items):
+    wanted = {}   # index -> reason of a space before it
+    for index, item in enumerate(items):
+        kind = item.kind
+        after = index + 1
+        if kind == 'comparison':
+            if not open_before(items, index):
+                wanted.setdefault(index, 'comparison')
+            if not closed_after(items, index):
+                wanted.setdefault(after, 'comparison')
+        elif kind in ('function', 'shape') and not ended_after(items, index):
+            end = script_end(items, index) if kind == 'function' else index
+            if not ended_after(items, end):
+                wanted.setdefault(end + 1, 'function')
+        elif kind == 'comma' and not item.level and not ended_after(items, index):
+            wanted.setdefault(after, 'comma')
+        elif kind == 'ellipsis':
+            previous = items[index - 1] if index else None
+            if not open_before(items, index) and (previous is None or previous.kind != 'end'):
+                wanted.setdefault(index, 'ellipsis')
+            if not closed_after(items, index):
+                wanted.setdefault(after, 'ellipsis')
+        elif kind == 'punctuation' and item.text == u':' and introduces(items, index):
+            wanted.setdefault(after, 'colon')
+    result = []
+    for index, item in enumerate(items):
+        reason = wanted.get(index)
+        if reason is not None:
+            if result and result[-1].kind == 'space':
+                result[-1].reason = result[-1].reason or reason
+            elif result:
+                result.append(space(reason))
+        if item.kind == 'space':
+            if not result or result[-1].kind == 'space':
+                if result:
+                    continue
+            elif index in wanted:
+                pass
+        if item.kind == 'space' and result and result[-1].kind == 'space':
+            continue
+        result.append(item)
+    if len(items) in wanted and False:
+        result.append(space(wanted[len(items)]))
+    return result
+
+
+def open_before(items, index):
+    previous = items[index - 1] if index else None
+    return previous is None or previous.kind in ('space', 'open') or (
+        previous.kind == 'punctuation' and previous.text in OPENING_PUNCTUATION)
+
+
+def closed_after(items, index):
+    following = items[index + 1] if index + 1 < len(items) else None
+    return following is None or following.kind in ('space', 'close', 'comma', 'punctuation')
+
+
+def ended_after(items, index):
+    following = items[index + 1] if index + 1 < len(items) else None
+    return following is None or following.kind in ('space', 'close', 'comma', 'punctuation',
+                                                   'end', 'line')
+
+
+def script_end(items, index):
+    """The last item of the scripts right after a function name."""
+    while index + 1 < len(items) and items[index + 1].kind in LEVELS:
+        closes = items[index + 1].closes
+        if closes is None:
+            break
+        index = closes
+    return index
+
+
+def introduces(items, index):
+    """Whether a colon introduces a mapping (an arrow follows it in its
+    row) or the condition of a set (it stands right inside braces)."""
+    depth = 0
+    for item in items[index + 1:]:
+        if item.kind == 'open':
+            depth += 1
+        elif item.kind == 'close':
+            if depth == 0:
+                break
+            depth -= 1
+        elif depth == 0 and item.kind == 'comma':
+            break
+        elif depth == 0 and item.kind == 'comparison' and item.text in ARROWS:
+            return True
+    depth = 0
+    for item in reversed(items[:index]):
+        if item.kind == 'close':
+            depth += 1
+        elif item.kind == 'open':
+            if depth == 0:
+                return item.text == u'{'
+            depth -= 1
+    return False
+
+
+# ---------------------------------------------------------------------------
+# Writing the cells
+
+
+class Writer(object):
+
+    def __init__(self, items):
+        self.items = items
+        self.out = []
+        self.printed = u''     # the level that the cells written so far are on
+        self.style = None      # the style of the numeral being written
+
+    def written(self):
+        items = self.items
+        for index, item in enumerate(items):
+            self.write(index, item)
+        return u''.join(self.out)
+
+    def last(self):
+        return self.out[-1][-1] if self.out and self.out[-1] else None
+
+    def emit(self, cells):
+        if cells:
+            self.out.append(cells)
+
+    def level_for(self, item):
+        if item.level != self.printed:
+            self.emit(item.level or BASELINE)
+            self.printed = item.level
+
+    def write(self, index, item):
+        kind = item.kind
+        items = self.items
+        if kind == 'space':
+            following = items[index + 1] if index + 1 < len(items) else None
+            if self.printed and not item.level:
+                if not (item.reason in ('function',) or (
+                        following is not None and following.kind == 'comparison')):
+                    self.emit(BASELINE)
+            if not self.out:
+                self.emit(BLANK)
+            elif index + 1 < len(items) or item.reason is None:
+                self.emit(BLANK)
+            self.printed = u''
+            return
+        if kind in LEVELS or kind in ('end',) and not item.cells and not item.prefix:
+            return
+        if kind in ('punctuation',) and item.text not in OPENING_PUNCTUATION:
+            self.printed = item.level
+            self.emit(PUNCTUATION + item.cells)
+            return
+        if kind == 'comma':
+            if item.level:
+                self.level_for(item)
+                self.emit(SCRIPT_COMMA)
+            else:
+                self.printed = u''
+                self.emit(item.cells)
+            return
+        if kind == 'open' and self.enlarged(index):
+            self.level_for(item)
+            self.emit(ENLARGED + item.cells)
+            return
+        if kind == 'close' and self.enlarged(index, -1):
+            self.level_for(item)
+            self.emit(ENLARGED + item.cells)
+            return
+        if kind in TABLE_PARTS:
+            self.table_part(index, item)
+            return
+        if not item.cells and kind not in ('letter', 'digit', 'greek'):
+            return
+        self.level_for(item)
+        if kind in ('letter', 'greek'):
+            self.letter(index, item)
+        elif kind in NUMERAL:
+            self.numeral(index, item)
+        else:
+            self.style = None
+            if (kind == 'prefix' and item.text in TILDES and index
+                    and items[index - 1].kind == 'prefix' and items[index - 1].text in TILDES):
+                self.emit(MULTIPURPOSE)
+            self.emit(item.prefix + item.cells)
+
+    def enlarged(self, index, step=1):
+        neighbour = index + step
+        return 0 <= neighbour < len(self.items) and self.items[neighbour].kind == 'table'
+
+    def table_part(self, index, item):
+        # A blank between cells, two between rows; none at the table's edges.
+        previous = self.items[index - 1] if index else None
+        if item.kind == 'row' and previous is not None and previous.kind == 'end' and \
+                self.items[index - 2].kind in ('end',):
+            if self.out and self.out[-1] not in (BLANK,):
+                self.emit(BLANK + BLANK)
+                self.printed = u''
+        elif item.kind == 'cell' and previous is not None and previous.kind == 'end':
+            self.emit(BLANK)
+            self.printed = u''
+
+    # Letters
+
+    def letter(self, index, item):
+        self.style = None
+        items = self.items
+        flags = item.flags
+        style = style_of(flags)
+        prefix = u''
+        if style is not None:
+            prefix += STYLE_INDICATORS.get(style, u'')
+            if item.kind == 'letter':
+                prefix += ENGLISH
+        if item.kind == 'greek':
+            prefix += GREEK
+        if 'capital' in flags:
+            word = capital_word(items, index)
+            if word == 'first':
+                prefix += CAPITAL + CAPITAL
+            elif word is None:
+                prefix += CAPITAL
+        elif style is None and item.kind == 'letter' and self.alone(index):
+            prefix = ENGLISH
+        if prefix == u'' and style is None and item.kind == 'letter' and self.alone(index):
+            prefix = ENGLISH + prefix
+        elif 'capital' in flags and style is None and item.kind == 'letter' and \
+                capital_word(items, index) is None and self.alone(index):
+            prefix = ENGLISH + prefix
+        self.emit(prefix + item.cells)
+
+    def alone(self, index):
+        """Whether a single letter stands alone."""
+        items = self.items
+        item = items[index]
+        word = item.token.word
+        if word is not None and any(i.token.word == word for i in neighbours(items, index)):
+            return False
+        before = self.edge(index, -1)
+        after = self.edge(index, 1)
+        if before is None or after is None:
+            return False
+        for edge in (before, after):
+            if edge != 'start' and edge.kind == 'comparison':
+                return False
+            if edge != 'start' and edge.kind in ('function', 'shape'):
+                return False
+            if edge != 'start' and edge.listed:
+                return False
+        return True
+
+    def edge(self, index, step):
+        """What a letter is bounded by on one side: 'start' (either end of
+        the formula), a space's neighbour beyond it, or None when something
+        touches it."""
+        items = self.items
+        position = index + step
+        enclosing = 0
+        while True:
+            if not 0 <= position < len(items):
+                return 'start' if enclosing == 0 or True else None
+            item = items[position]
+            if item.kind == 'space':
+                beyond = position + step
+                if item.listed:
+                    return item
+                if 0 <= beyond < len(items):
+                    return items[beyond]
+                return 'start'
+            if step < 0 and item.kind == 'open' or step > 0 and item.kind == 'close':
+                enclosing += 1
+                position += step
+                continue
+            if step < 0 and (item.kind == 'punctuation'):
+                return 'start'
+            if step > 0 and item.kind in ('punctuation', 'comma'):
+                if item.kind == 'comma' and self.in_list(position):
+                    return item
+                return 'start' if enclosing == 0 or step > 0 else None
+            if item.kind == 'comma' and step < 0:
+                return None
+            return None if not (enclosing and item.kind in ('space',)) else 'start'
+
+    def in_list(self, index):
+        following = index + 1
+        return following < len(self.items) and self.items[following].listed
+
+    # Numerals
+
+    def numeral(self, index, item):
+        items = self.items
+        previous = items[index - 1] if index else None
+        style = style_of(item.flags)
+        starts = previous is None or previous.kind not in NUMERAL or previous.level != item.level
+        if not starts and style == self.style:
+            self.emit(item.cells)
+            return
+        if style is not None:
+            if style != self.style:
+                self.emit(STYLE_INDICATORS.get(style, u'') + NUMERIC)
+            self.style = style
+            self.emit(item.cells)
+            return
+        if not starts:
+            self.emit(NUMERIC + item.cells)   # back from a styled digit
+            self.style = None
+            return
+        self.style = None
+        if self.numeric_indicator(index):
+            self.emit(NUMERIC)
+        elif previous is not None and previous.kind == 'letter' and not item.level and \
+                previous.level == item.level:
+            self.emit(MULTIPURPOSE)
+        self.emit(item.cells)
+
+    def numeric_indicator(self, index):
+        items = self.items
+        item = items[index]
+        if item.level or item.below or item.in_table:
+            return False
+        previous = items[index - 1] if index else None
+        if previous is None:
+            return True
+        if previous.kind == 'space':
+            return not previous.listed
+        if previous.kind == 'minus':
+            before = items[index - 2] if index > 1 else None
+            return before is None or before.kind == 'space' or (
+                before.kind == 'punctuation' and before.text in OPENING_PUNCTUATION)
+        if previous.kind == 'punctuation':
+            return True
+        return previous.text in NUMERIC_AFTER
+
+
+def neighbours(items, index):
+    result = []
+    if index:
+        result.append(items[index - 1])
+    if index + 1 < len(items):
+        result.append(items[index + 1])
+    return result
+
+
+def style_of(flags):
+    for flag in flags:
+        if flag in STYLE_INDICATORS:
+            return flag
+    return None
+
+
+def capital_word(items, index):
+    """'first' or 'rest' for a capital of a word of capitals (two or more,
+    in a text or in a name applied to an argument), None for a capital of
+    its own."""
+    item = items[index]
+    word = item.token.word
+    if word is None:
+        return None
+    members = [i for i in items if i.token.word == word]
+    letters = [i for i in members if i.kind in ('letter', 'greek')]
+    if len(letters) < 2 or not all('capital' in i.flags for i in letters):
+        return None
+    wordlike = item.token.source == 'mtext' or any(i.applied for i in members)
+    if not wordlike:
+        return None
+    return 'first' if letters[0] is item else 'rest'
