@@ -34,8 +34,8 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
         os.path.abspath(__file__)))))
 
 from reader.braille.records import (  # noqa: E402
-    ANY, BARS, FUNCTION_NAMES, GREEK_LOWER, GREEK_UPPER, GREEK_VARIANTS, LOWER, MAX_CELLS,
-    STYLES, UPPER, V, Records, cat, element, group, mi, mn, mo, slots, text, token, written)
+    ANY, BARS, LOWER, V, Records, alphabet, cat, element, function_names, group, layouts, mo,
+    signs, token, token_elements, written)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'nemeth.json')
@@ -70,7 +70,7 @@ COMPARISONS = [
 # Signs that are comparisons between operands and signs of their own
 # before an operand (not, the tilde of logic).
 TILDES = [(u'∼', u'⠈⠱'), (u'~', u'⠈⠱')]
-PUNCTUATION = [(u'.', u'⠲'), (u';', u'⠆'), (u':', u'⠒'), (u'?', u'⠦'), (u'”', u'⠴'),
+PUNCTUATION = [(u';', u'⠆'), (u':', u'⠒'), (u'?', u'⠦'), (u'”', u'⠴'),
                (u'’', u'⠴⠄'), (u'“', u'⠦'), (u'‘', u'⠠⠦')]
 OPENING = [(u'(', u'⠷'), (u'[', u'⠈⠷'), (u'{', u'⠨⠷'), (u'⟨', u'⠨⠨⠷'), (u'⌊', u'⠈⠰⠷'),
            (u'⌈', u'⠈⠘⠷')]
@@ -90,8 +90,6 @@ SYMBOLS = [
     (u'⋮', u'⠒⠒⠒'), (u'⋱', u'⠠⠄⠄⠄'), (u'□', u'⠫⠲'), (u'○', u'⠫⠉'), (u'§', u'⠈⠠⠎'),
     (u'¶', u'⠈⠠⠏'), (u'©', u'⠫⠉⠸⠫⠠⠉⠻'),
 ]
-# After these a numeral takes the numeric indicator.
-NUMERIC_AFTER = u'§¶'
 PREFIXES = [(u'∀', u'⠈⠯'), (u'∃', u'⠈⠿'), (u'∄', u'⠌⠈⠿'), (u'¬', u'⠈⠹')]
 SHAPES = [(u'∠', u'⠫⠪'), (u'△', u'⠫⠞'), (u'▵', u'⠫⠞'), (u'∡', u'⠫⠪⠨⠫'), (u'⊙', u'⠫⠉'),
           (u'▭', u'⠫⠗'), (u'◯', u'⠫⠉'), (u'⊿', u'⠫⠞')]
@@ -101,9 +99,6 @@ CIRCLED = u'①②③④⑤⑥⑦⑧⑨'
 VULGAR = [(u'½', 1, 2), (u'⅓', 1, 3), (u'⅔', 2, 3), (u'¼', 1, 4), (u'¾', 3, 4), (u'⅕', 1, 5),
           (u'⅖', 2, 5), (u'⅗', 3, 5), (u'⅘', 4, 5), (u'⅙', 1, 6), (u'⅚', 5, 6), (u'⅛', 1, 8),
           (u'⅜', 3, 8), (u'⅝', 5, 8), (u'⅞', 7, 8)]
-# Letters of their own that are styled letters.
-STYLED_LETTERS = [(u'ℜ', u'R', 'fraktur'), (u'ℑ', u'I', 'fraktur'), (u'ℌ', u'H', 'fraktur'),
-                  (u'ℨ', u'Z', 'fraktur'), (u'ℭ', u'C', 'fraktur')]
 DEGREES = u'°'
 ENCLOSURES = [(u'box', u'⠫⠲⠸⠫', u'⠻'), (u'roundedbox', u'⠫⠲⠸⠫', u'⠻'),
               (u'circle', u'⠫⠉⠸⠫', u'⠻')]
@@ -121,11 +116,8 @@ def digits(number):
 
 
 def told_by_characters():
-    for name in FUNCTION_NAMES:
-        cells = u''.join(LETTERS[LOWER.index(c.lower())] for c in name)
-        categories = ['function'] + (['capital'] if name[0].isupper() else [])
-        for tag in ('mi', 'mo'):
-            add(name, cells, categories, token(tag, name))
+    function_names(RECORDS, lambda name: u''.join(LETTERS[LOWER.index(c.lower())]
+                                                   for c in name))
     for prime, cells in PRIMES:
         marks = [mo(u'′')] * (len(cells))
         script = marks[0] if len(marks) == 1 else element('mrow', *marks)
@@ -139,7 +131,7 @@ def told_by_characters():
         for tag in ('mi', 'mn'):
             add(u'bar under one', u'$1{prime}⠩⠱', [],
                 element('munder', token(tag, ANY), mo(bar)))
-    add(u'degrees', u'$1{sup}⠨⠡{end}', [], element('msup', V, mo(DEGREES)))
+    add(u'degrees', u'$1{sup}{symbol}⠨⠡{end}', [], element('msup', V, mo(DEGREES)))
     add(u'binomial coefficient', u'{open}⠷$1{symbol}⠩$2{close}⠾', [],
         group(u'(', element('mfrac', V, V, linethickness=u'0'), u')'))
     for bar, cells in BAR_PAIRS:
@@ -148,13 +140,6 @@ def told_by_characters():
 
 # ---------------------------------------------------------------------------
 # 2. The token elements.
-
-
-def token_elements():
-    for tag in ('mi', 'mn', 'mo', 'mtext', 'ms'):
-        for style in STYLES:
-            add(tag, u'$1', [tag, style], element(tag, ANY, mathvariant=style))
-        add(tag, u'$1', [tag], element(tag, ANY))
 
 
 # ---------------------------------------------------------------------------
@@ -180,26 +165,7 @@ def constructs():
     for notation, opening, closing in ENCLOSURES:
         add(u'enclosed', u'{symbol}%s$1{symbol}%s' % (opening, closing), [],
             element('menclose', V, notation=notation))
-    tables()
-
-
-def tables():
-    for count in range(1, MAX_CELLS + 1):
-        cells = u''.join(u'{cell}$%d{end}' % index for index in range(1, count + 1))
-        add(u'table row', u'{row}%s{end}' % cells, ['table row'],
-            element('mtr', *[element('mtd', V) for _ in range(count)]))
-        add(u'table', u'{table}%s{end}' % slots(count), [],
-            element('mtable', *[cat('table row')] * count))
-        add(u'cases', u'{table}%s{end}' % slots(count), [],
-            element('cases', *[cat('case')] * count))
-        add(u'lines', u'{table}%s{end}' % slots(count), [],
-            element('lines', *[cat('line')] * count))
-    add(u'condition', u'$1', ['condition'], element('condition', V))
-    add(u'condition', u'$1{space}⠀$2', ['condition'], element('condition', V, V))
-    add(u'case', u'{row}{cell}$1{end}{cell}$2{end}{end}', ['case'],
-        element('case', V, cat('condition')))
-    add(u'case', u'{row}{cell}$1{end}{end}', ['case'], element('case', V))
-    add(u'line', u'{row}{cell}$1{end}{end}', ['line'], element('line', V))
+    layouts(RECORDS)
 
 
 # ---------------------------------------------------------------------------
@@ -207,46 +173,23 @@ def tables():
 
 
 def characters():
-    character = RECORDS.character
-    for letter, cells in zip(LOWER, LETTERS):
-        character(letter, cells, 'letter')
-    for letter, cells in zip(UPPER, LETTERS):
-        character(letter, cells, 'letter', 'capital')
-    for letter, cells in zip(GREEK_LOWER, GREEK):
-        character(letter, cells, 'greek')
-    for letter, cells in zip(GREEK_UPPER, GREEK):
-        character(letter, cells, 'greek', 'capital')
-    for variant, letter in GREEK_VARIANTS:
-        cells = GREEK[GREEK_LOWER.index(letter)]
-        character(variant, cells if variant == u'ς' else VARIANT + cells, 'greek')
-    for letter, plain, style in STYLED_LETTERS:
-        character(letter, LETTERS[UPPER.index(plain)], 'letter', 'capital', style)
-    for digit, cells in zip(u'0123456789', DIGITS):
-        character(digit, cells, 'digit')
-    character(u',', u'⠠', 'comma')
-    for kind, table in (('operator', OPERATORS), ('minus', MINUS), ('comparison', COMPARISONS),
-                        ('punctuation', PUNCTUATION), ('open', OPENING), ('close', CLOSING),
-                        ('symbol', SYMBOLS), ('prefix', PREFIXES), ('shape', SHAPES),
-                        ('ellipsis', ELLIPSES), ('prime', PRIMES)):
-        for sign, cells in table:
-            if sign == u'.':
-                continue
-            character(sign, cells, kind)
+    alphabet(RECORDS, LETTERS, DIGITS, GREEK, VARIANT)
+    signs(RECORDS, [('comma', [(u',', u'⠠')]), ('operator', OPERATORS), ('minus', MINUS),
+                    ('comparison', COMPARISONS), ('punctuation', PUNCTUATION),
+                    ('open', OPENING), ('close', CLOSING), ('symbol', SYMBOLS),
+                    ('prefix', PREFIXES), ('shape', SHAPES), ('ellipsis', ELLIPSES),
+                    ('prime', PRIMES), ('point', [(u'.', u'⠨')])])
     for sign, cells in TILDES:
-        character(sign, cells, 'comparison', 'or-prefix')
-    character(u'.', u'⠨', 'point')
-    character(DEGREES, u'{sup}⠨⠡{end}', 'symbol')
+        RECORDS.character(sign, cells, 'comparison', 'or-prefix')
+    RECORDS.character(DEGREES, u'{sup}{symbol}⠨⠡{end}', 'symbol')
     for index, circled in enumerate(CIRCLED):
-        character(circled, u'⠫⠉⠸⠫⠼%s⠻' % DIGITS[index + 1], 'symbol')
+        RECORDS.character(circled, u'⠫⠉⠸⠫⠼%s⠻' % DIGITS[index + 1], 'symbol')
     for sign, numerator, denominator in VULGAR:
-        character(sign, u'{frac}⠹{digit}%s{line}⠌{digit}%s{end}⠼'
-                  % (digits(numerator), digits(denominator)), 'symbol')
-    character(u'\u2061', u'', 'apply')
-    character(u' ', u'⠀', 'space')
-    character(u'\u00a0', u'⠀', 'space')
+        RECORDS.character(sign, u'{frac}⠹{digit}%s{line}⠌{digit}%s{end}⠼'
+                          % (digits(numerator), digits(denominator)), 'symbol')
 
 
-SECTIONS = [told_by_characters, token_elements, constructs, characters]
+SECTIONS = [told_by_characters, lambda: token_elements(RECORDS), constructs, characters]
 
 
 def database():

@@ -59,6 +59,7 @@ STYLE_INDICATORS = {
     'bold-sans-serif': u'⠸⠠⠨', 'sans-serif-italic': u'⠠⠨⠨', 'sans-serif-bold-italic': u'⠸⠠⠨⠨',
 }
 OPENING_PUNCTUATION = frozenset(u'“‘')
+PERIOD = u'⠲'  # the full stop, where a point stands for one
 ARROWS = frozenset(u'→⟶↦⇒⟹')
 NUMERIC_AFTER = frozenset(u'§¶')
 TILDES = frozenset(u'∼~')
@@ -132,7 +133,19 @@ def prepared(tokens):
         if kind == 'comparison' and 'or-prefix' in token.flags and not after_operand(items):
             kind = 'prefix'
         items.append(Item(token, kind))
+    for index, item in enumerate(items):
+        if item.kind == 'point' and not numeral_follows(items, index):
+            item.kind, item.cells = 'punctuation', PERIOD
     return items
+
+
+def numeral_follows(items, index):
+    for item in items[index + 1:]:
+        if item.kind == 'digit':
+            return True
+        if item.cells or item.kind not in OPENING:
+            return False
+    return False
 
 
 def after_operand(items):
@@ -479,86 +492,52 @@ class Writer(object):
 
     def letter(self, index, item):
         self.style = None
-        items = self.items
         flags = item.flags
         style = style_of(flags)
         prefix = u''
         if style is not None:
-            prefix += STYLE_INDICATORS.get(style, u'')
-            if item.kind == 'letter':
-                prefix += ENGLISH
+            prefix += STYLE_INDICATORS[style] + (ENGLISH if item.kind == 'letter' else u'')
         if item.kind == 'greek':
             prefix += GREEK
+        word = capital_word(self.items, index)
         if 'capital' in flags:
-            word = capital_word(items, index)
-            if word == 'first':
-                prefix += CAPITAL + CAPITAL
-            elif word is None:
-                prefix += CAPITAL
-        elif style is None and item.kind == 'letter' and self.alone(index):
-            prefix = ENGLISH
-        if prefix == u'' and style is None and item.kind == 'letter' and self.alone(index):
-            prefix = ENGLISH + prefix
-        elif 'capital' in flags and style is None and item.kind == 'letter' and \
-                capital_word(items, index) is None and self.alone(index):
+            prefix += {'first': CAPITAL + CAPITAL, 'rest': u''}.get(word, CAPITAL)
+        if style is None and item.kind == 'letter' and word is None and self.alone(index):
             prefix = ENGLISH + prefix
         self.emit(prefix + item.cells)
 
     def alone(self, index):
-        """Whether a single letter stands alone."""
+        """Whether a single letter stands alone: on each side the start or
+        the end, punctuation, or a space, but no comparison sign, function
+        name, shape or list beyond the space; grouping symbols around the
+        letter alone do not count."""
         items = self.items
-        item = items[index]
-        word = item.token.word
+        word = items[index].token.word
         if word is not None and any(i.token.word == word for i in neighbours(items, index)):
             return False
-        before = self.edge(index, -1)
-        after = self.edge(index, 1)
-        if before is None or after is None:
-            return False
-        for edge in (before, after):
-            if edge != 'start' and edge.kind == 'comparison':
-                return False
-            if edge != 'start' and edge.kind in ('function', 'shape'):
-                return False
-            if edge != 'start' and edge.listed:
-                return False
-        return True
+        return self.bounded(index, -1) and self.bounded(index, 1)
 
-    def edge(self, index, step):
-        """What a letter is bounded by on one side: 'start' (either end of
-        the formula), a space's neighbour beyond it, or None when something
-        touches it."""
+    def bounded(self, index, step):
         items = self.items
         position = index + step
-        enclosing = 0
-        while True:
-            if not 0 <= position < len(items):
-                return 'start' if enclosing == 0 or True else None
-            item = items[position]
-            if item.kind == 'space':
-                beyond = position + step
-                if item.listed:
-                    return item
-                if 0 <= beyond < len(items):
-                    return items[beyond]
-                return 'start'
-            if step < 0 and item.kind == 'open' or step > 0 and item.kind == 'close':
-                enclosing += 1
-                position += step
-                continue
-            if step < 0 and (item.kind == 'punctuation'):
-                return 'start'
-            if step > 0 and item.kind in ('punctuation', 'comma'):
-                if item.kind == 'comma' and self.in_list(position):
-                    return item
-                return 'start' if enclosing == 0 or step > 0 else None
-            if item.kind == 'comma' and step < 0:
-                return None
-            return None if not (enclosing and item.kind in ('space',)) else 'start'
-
-    def in_list(self, index):
-        following = index + 1
-        return following < len(self.items) and self.items[following].listed
+        enclosing = 'open' if step < 0 else 'close'
+        while 0 <= position < len(items) and items[position].kind == enclosing:
+            position += step
+        if not 0 <= position < len(items):
+            return True
+        item = items[position]
+        if item.kind == 'space':
+            if item.listed or item.reason in ('comparison', 'function'):
+                return False
+            beyond = position + step
+            return not (0 <= beyond < len(items)) or items[beyond].kind not in (
+                'comparison', 'function', 'shape')
+        if item.kind == 'punctuation':
+            return True
+        if item.kind == 'comma' and step > 0:
+            following = position + 1
+            return not (following < len(items) and items[following].listed)
+        return False
 
     # Numerals
 
@@ -635,7 +614,10 @@ def capital_word(items, index):
     letters = [i for i in members if i.kind in ('letter', 'greek')]
     if len(letters) < 2 or not all('capital' in i.flags for i in letters):
         return None
-    wordlike = item.token.source == 'mtext' or any(i.applied for i in members)
+    last = items.index(members[-1])
+    following = items[last + 1] if last + 1 < len(items) else None
+    wordlike = (item.token.source == 'mtext' or members[-1].applied
+                or following is not None and following.kind == 'open')
     if not wordlike:
         return None
     return 'first' if letters[0] is item else 'rest'

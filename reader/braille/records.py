@@ -37,6 +37,9 @@ STYLES = ['bold', 'italic', 'script', 'double-struck', 'fraktur', 'sans-serif', 
           'bold-italic', 'bold-script', 'bold-fraktur', 'bold-sans-serif', 'sans-serif-italic',
           'sans-serif-bold-italic']
 MAX_CELLS = 10   # cells in a table row, rows in a table, cases, lines that have patterns
+# Letters of their own that are styled letters.
+STYLED_LETTERS = [(u'ℜ', u'R', 'fraktur'), (u'ℑ', u'I', 'fraktur'), (u'ℌ', u'H', 'fraktur'),
+                  (u'ℨ', u'Z', 'fraktur'), (u'ℭ', u'C', 'fraktur')]
 # The over- and under-scripts of a bar, a tilde, a dot, a hat, an arrow, as
 # MathML writes them.
 BARS = [u'¯', u'‾', u'\u0305', u'_', u'\u0332', u'―', u'─']
@@ -58,6 +61,73 @@ class Records(object):
 
     def character(self, character, output, *categories):
         self.add(character, output, categories, text(character))
+
+
+def token_elements(records):
+    """Each token element as itself, with its style."""
+    for tag in ('mi', 'mn', 'mo', 'mtext', 'ms'):
+        for style in STYLES:
+            records.add(tag, u'$1', [tag, style], element(tag, ANY, mathvariant=style))
+        records.add(tag, u'$1', [tag], element(tag, ANY))
+
+
+def layouts(records):
+    """Tables, piecewise definitions and aligned equations, as rows of
+    cells; the final pass lays them out."""
+    add = records.add
+    for count in range(1, MAX_CELLS + 1):
+        cells = u''.join(u'{cell}$%d{end}' % index for index in range(1, count + 1))
+        add(u'table row', u'{row}%s{end}' % cells, ['table row'],
+            element('mtr', *[element('mtd', V) for _ in range(count)]))
+        for name, part in (('mtable', 'table row'), ('cases', 'case'), ('lines', 'line')):
+            add(name, u'{table}%s{end}' % slots(count), [],
+                element(name, *[cat(part)] * count))
+    add(u'condition', u'$1', ['condition'], element('condition', V))
+    add(u'condition', u'$1{space}⠀$2', ['condition'], element('condition', V, V))
+    add(u'case', u'{row}{cell}$1{end}{cell}$2{end}{end}', ['case'],
+        element('case', V, cat('condition')))
+    add(u'case', u'{row}{cell}$1{end}{end}', ['case'], element('case', V))
+    add(u'line', u'{row}{cell}$1{end}{end}', ['line'], element('line', V))
+
+
+def alphabet(records, letters, digits, greek, variant):
+    """The letters, Latin and Greek, and the digits: each letter's cells
+    with its kind; a capital is its letter with the flag "capital"; a
+    variant Greek letter is its letter after the variant's cells."""
+    character = records.character
+    for letter, cells in zip(LOWER, letters):
+        character(letter, cells, 'letter')
+    for letter, cells in zip(UPPER, letters):
+        character(letter, cells, 'letter', 'capital')
+    for letter, cells in zip(GREEK_LOWER, greek):
+        character(letter, cells, 'greek')
+    for letter, cells in zip(GREEK_UPPER, greek):
+        character(letter, cells, 'greek', 'capital')
+    for other, letter in GREEK_VARIANTS:
+        cells = greek[GREEK_LOWER.index(letter)]
+        character(other, cells if other == u'ς' else variant + cells, 'greek')
+    for letter, plain, style in STYLED_LETTERS:
+        character(letter, letters[UPPER.index(plain)], 'letter', 'capital', style)
+    for digit, cells in zip(u'0123456789', digits):
+        character(digit, cells, 'digit')
+    character(u'\u2061', u'', 'apply')
+    for blank in (u' ', u'\u00a0'):
+        character(blank, u'\u2800', 'space')
+
+
+def signs(records, tables):
+    """Each sign of each (kind, [(sign, cells)]) table."""
+    for kind, table in tables:
+        for sign, cells in table:
+            records.character(sign, cells, kind)
+
+
+def function_names(records, cells_of):
+    """The names of functions, in mi or mo, with the cells of each."""
+    for name in FUNCTION_NAMES:
+        categories = ['function'] + (['capital'] if name[0].isupper() else [])
+        for tag in ('mi', 'mo'):
+            records.add(name, cells_of(name), categories, token(tag, name))
 
 
 def slots(count, first=1):

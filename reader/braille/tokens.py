@@ -6,8 +6,9 @@ An output is braille cells, slots ("$1", "$2": the tokens of a part) and
 marks ("{sup}"). A mark starts a token of its kind, and the cells after it,
 up to the next mark or slot, are that token's cells; cells before any mark
 belong to a token of the record's kind, its first category that is a kind.
-The other categories that are flags ("capital", "bold") hold for every token
-of the record, its parts' included.
+The other categories that are flags ("capital", "bold"; "or-prefix": a
+comparison sign that is a sign of its own before an operand when no operand
+precedes it) hold for every token of the record, its parts' included.
 
 Kinds of the symbols:
   letter, greek, digit, point (a decimal point), comma, operator, minus,
@@ -33,7 +34,8 @@ PART_MARKS = ('line', 'numline', 'end')
 KINDS = frozenset(SYMBOL_KINDS + OPENING_MARKS + PART_MARKS)
 FLAGS = frozenset(['capital', 'bold', 'italic', 'script', 'double-struck', 'fraktur',
                    'sans-serif', 'monospace', 'bold-italic', 'bold-script', 'bold-fraktur',
-                   'bold-sans-serif', 'sans-serif-italic', 'sans-serif-bold-italic', 'word'])
+                   'bold-sans-serif', 'sans-serif-italic', 'sans-serif-bold-italic',
+                   'or-prefix'])
 PIECE = re.compile(u'\\$(\\d+)|\\{([a-z-]+)\\}')
 
 
