@@ -40,6 +40,8 @@ what the code decides by context.
 from __future__ import absolute_import
 
 from reader.braille.cells import BLANK
+from reader.braille.passes import (
+    OPENING, closed_after, ended_after, matched, neighbours, open_before, prepared, respaced, space, style_of)
 
 BASELINE = u'⠐'
 SUPERSCRIPT, SUBSCRIPT = u'⠘', u'⠰'
@@ -65,49 +67,11 @@ NUMERIC_AFTER = frozenset(u'§¶')
 TILDES = frozenset(u'∼~')
 NUMERAL = frozenset(['digit', 'point'])
 LEVELS = {'sup': SUPERSCRIPT, 'sub': SUBSCRIPT}
-# Marks that open a construct, and the marks that hold cells of one.
-OPENING = frozenset(['sup', 'sub', 'frac', 'mixed', 'root', 'index', 'mod', 'over', 'under',
-                     'group', 'table', 'row', 'cell'])
 TABLE_PARTS = frozenset(['table', 'row', 'cell'])
 
 
-class Item(object):
-    """A token with what the pass learns of its place."""
-    __slots__ = ('token', 'kind', 'cells', 'level', 'below', 'listed', 'applied', 'numbered',
-                 'prefix', 'reason', 'in_table', 'closes')
-
-    def __init__(self, token, kind=None, cells=None):
-        self.token = token
-        self.kind = kind or token.kind
-        self.cells = token.cells if cells is None else cells
-        self.level = u''          # the level indicator of where it stands
-        self.below = False        # in what is written below or above
-        self.listed = False       # a space after the comma of an enclosed list
-        self.applied = False      # a function applied to what follows
-        self.numbered = False     # a subscript numeral written without its indicator
-        self.prefix = u''         # the indicators of a complex fraction or a nested root
-        self.reason = None        # why a space stands: 'comparison', 'function', ...
-        self.in_table = False
-        self.closes = None        # for an opening mark, the index of its end
-
-    @property
-    def text(self):
-        return self.token.text
-
-    @property
-    def flags(self):
-        return self.token.flags
-
-
-def space(reason, level=u''):
-    from reader.braille.tokens import Token
-    item = Item(Token('space', BLANK, u' '))
-    item.reason, item.level = reason, level
-    return item
-
-
 def cells(tokens):
-    items = prepared(tokens)
+    items = prepared(tokens, PERIOD)
     placed(items)
     items = spaced(items)
     placed(items)
@@ -118,49 +82,11 @@ def cells(tokens):
 # What the tokens are
 
 
-def prepared(tokens):
-    items = []
-    for token in tokens:
-        if token.kind == 'apply':
-            if items:
-                items[-1].applied = True
-            continue
-        if token.kind == 'space' and items and items[-1].kind == 'space':
-            continue
-        kind = token.kind
-        if kind == 'comma' and token.source == 'mn':
-            kind = 'digit'
-        if kind == 'comparison' and 'or-prefix' in token.flags and not after_operand(items):
-            kind = 'prefix'
-        items.append(Item(token, kind))
-    for index, item in enumerate(items):
-        if item.kind == 'point' and not numeral_follows(items, index):
-            item.kind, item.cells = 'punctuation', PERIOD
-    return items
-
-
-def numeral_follows(items, index):
-    for item in items[index + 1:]:
-        if item.kind == 'digit':
-            return True
-        if item.cells or item.kind not in OPENING:
-            return False
-    return False
-
-
-def after_operand(items):
-    for item in reversed(items):
-        if item.kind in ('space',):
-            continue
-        return item.kind in ('letter', 'greek', 'digit', 'close', 'symbol', 'prime', 'end',
-                             'function')
-    return False
-
-
 def placed(items):
     """Levels, constructs and lists: what each item's place tells."""
     stack, groups = [], []   # stack: (kind, index); groups: indices of opening grouping
     level = u''
+    matched(items)
     for index, item in enumerate(items):
         item.level = level
         item.below = any(kind in ('under', 'over', 'index') for kind, _ in stack)
@@ -172,7 +98,6 @@ def placed(items):
                 level += LEVELS[kind]
         elif kind == 'end' and stack:
             opened, start = stack.pop()
-            items[start].closes = index
             if opened in LEVELS:
                 level = level[:-1]
         if kind == 'open':
@@ -278,17 +203,6 @@ def part_prefix(items, start, end, prefix, kinds):
 # Spaces
 
 
-def visible(items, index, step):
-    """The index of the next item that shows something, or None."""
-    index += step
-    while 0 <= index < len(items):
-        item = items[index]
-        if item.cells or item.kind in ('space',) or item.kind in ('letter', 'digit'):
-            return index
-        index += step
-    return None
-
-
 def spaced(items):
     wanted = {}   # index -> reason of a space before it
     for index, item in enumerate(items):
@@ -299,11 +213,11 @@ def spaced(items):
                 wanted.setdefault(index, 'comparison')
             if not closed_after(items, index):
                 wanted.setdefault(after, 'comparison')
-        elif kind in ('function', 'shape') and not ended_after(items, index):
+        elif kind in ('function', 'shape') and not closed_after(items, index):
             end = script_end(items, index) if kind == 'function' else index
-            if not ended_after(items, end):
+            if not closed_after(items, end):
                 wanted.setdefault(end + 1, 'function')
-        elif kind == 'comma' and not item.level and not ended_after(items, index):
+        elif kind == 'comma' and not item.level and not closed_after(items, index):
             wanted.setdefault(after, 'comma')
         elif kind == 'ellipsis':
             previous = items[index - 1] if index else None
@@ -313,43 +227,7 @@ def spaced(items):
                 wanted.setdefault(after, 'ellipsis')
         elif kind == 'punctuation' and item.text == u':' and introduces(items, index):
             wanted.setdefault(after, 'colon')
-    result = []
-    for index, item in enumerate(items):
-        reason = wanted.get(index)
-        if reason is not None:
-            if result and result[-1].kind == 'space':
-                result[-1].reason = result[-1].reason or reason
-            elif result:
-                result.append(space(reason))
-        if item.kind == 'space':
-            if not result or result[-1].kind == 'space':
-                if result:
-                    continue
-            elif index in wanted:
-                pass
-        if item.kind == 'space' and result and result[-1].kind == 'space':
-            continue
-        result.append(item)
-    if len(items) in wanted and False:
-        result.append(space(wanted[len(items)]))
-    return result
-
-
-def open_before(items, index):
-    previous = items[index - 1] if index else None
-    return previous is None or previous.kind in ('space', 'open') or (
-        previous.kind == 'punctuation' and previous.text in OPENING_PUNCTUATION)
-
-
-def closed_after(items, index):
-    following = items[index + 1] if index + 1 < len(items) else None
-    return following is None or following.kind in ('space', 'close', 'comma', 'punctuation')
-
-
-def ended_after(items, index):
-    following = items[index + 1] if index + 1 < len(items) else None
-    return following is None or following.kind in ('space', 'close', 'comma', 'punctuation',
-                                                   'end', 'line')
+    return respaced(items, wanted)
 
 
 def script_end(items, index):
@@ -427,10 +305,7 @@ class Writer(object):
                 if not (item.reason in ('function',) or (
                         following is not None and following.kind == 'comparison')):
                     self.emit(BASELINE)
-            if not self.out:
-                self.emit(BLANK)
-            elif index + 1 < len(items) or item.reason is None:
-                self.emit(BLANK)
+            self.emit(BLANK)
             self.printed = u''
             return
         if kind in LEVELS or kind in ('end',) and not item.cells and not item.prefix:
@@ -493,7 +368,7 @@ class Writer(object):
     def letter(self, index, item):
         self.style = None
         flags = item.flags
-        style = style_of(flags)
+        style = style_of(flags, STYLE_INDICATORS)
         prefix = u''
         if style is not None:
             prefix += STYLE_INDICATORS[style] + (ENGLISH if item.kind == 'letter' else u'')
@@ -544,7 +419,7 @@ class Writer(object):
     def numeral(self, index, item):
         items = self.items
         previous = items[index - 1] if index else None
-        style = style_of(item.flags)
+        style = style_of(item.flags, STYLE_INDICATORS)
         starts = previous is None or previous.kind not in NUMERAL or previous.level != item.level
         if not starts and style == self.style:
             self.emit(item.cells)
@@ -584,22 +459,6 @@ class Writer(object):
         if previous.kind == 'punctuation':
             return True
         return previous.text in NUMERIC_AFTER
-
-
-def neighbours(items, index):
-    result = []
-    if index:
-        result.append(items[index - 1])
-    if index + 1 < len(items):
-        result.append(items[index + 1])
-    return result
-
-
-def style_of(flags):
-    for flag in flags:
-        if flag in STYLE_INDICATORS:
-            return flag
-    return None
 
 
 def capital_word(items, index):
