@@ -41,7 +41,7 @@ from __future__ import absolute_import
 
 from reader.braille.cells import BLANK
 from reader.braille.passes import (
-    OPENING, closed_after, ended_after, matched, neighbours, open_before, prepared, respaced, space, style_of)
+    OPENING, closed_after, matched, neighbours, open_before, prepared, respaced, space, style_of)
 
 BASELINE = u'⠐'
 SUPERSCRIPT, SUBSCRIPT = u'⠘', u'⠰'
