@@ -59,7 +59,7 @@ COMPARISONS = [
     (u'∵', u'⠈⠌'), (u'⊢', u'⠸⠒'), (u'⊨', u'⠸⠶'),
 ]
 TILDES = [(u'∼', u'⠈⠔'), (u'~', u'⠈⠔')]
-PUNCTUATION = [(u',', u'⠂'), (u';', u'⠆'), (u':', u'⠒'), (u'?', u'⠦'), (u'“', u'⠘⠦'),
+PUNCTUATION = [(u';', u'⠆'), (u':', u'⠒'), (u'“', u'⠘⠦'),
                (u'”', u'⠘⠴'), (u'‘', u'⠠⠦'), (u'’', u'⠠⠴')]
 OPENING = [(u'(', u'⠐⠣'), (u'[', u'⠨⠣'), (u'{', u'⠸⠣'), (u'⟨', u'⠈⠨⠣'), (u'⌊', u'⠈⠘⠣'),
            (u'⌈', u'⠈⠉⠣')]
@@ -68,15 +68,15 @@ CLOSING = [(u')', u'⠐⠜'), (u']', u'⠨⠜'), (u'}', u'⠸⠜'), (u'⟩', u'�
 BAR_PAIRS = [(u'|', u'⠸⠳'), (u'‖', u'⠸⠳⠸⠳'), (u'∥', u'⠸⠳⠸⠳')]
 SYMBOLS = [
     (u'∞', u'⠼⠿'), (u'∂', u'⠈⠙'), (u'∇', u'⠨⠫'), (u'∅', u'⠸⠴'), (u'ℵ', u'⠠⠸⠁'),
-    (u'%', u'⠨⠴'), (u'$', u'⠈⠎'), (u'¢', u'⠈⠉'), (u'£', u'⠈⠇'), (u'€', u'⠈⠑'), (u'!', u'⠖'),
+    (u'%', u'⠨⠴'), (u'$', u'⠈⠎'), (u'¢', u'⠈⠉'), (u'£', u'⠈⠇'), (u'€', u'⠈⠑'), (u'!', u'⠖'), (u'?', u'⠦'),
     (u'#', u'⠸⠹'), (u'&', u'⠈⠯'), (u'@', u'⠈⠁'), (u'√', u'⠩'), (u'∑', u'⠠⠨⠎'),
     (u'∏', u'⠠⠨⠏'), (u'∐', u'⠠⠨⠏'), (u'∫', u'⠮'), (u'∬', u'⠮⠮'), (u'∭', u'⠮⠮⠮'),
     (u'∮', u'⠈⠮'), (u'⋃', u'⠨⠖'), (u'⋂', u'⠨⠦'), (u'ħ', u'⠈⠓'), (u'ℏ', u'⠈⠓'),
     (u'ı', u'⠊'), (u'℘', u'⠈⠏'), (u'⊤', u'⠞'), (u'¯', u'⠱'), (u'‾', u'⠱'), (u'_', u'⠨⠤'),
-    (u'^', u'⠐⠱'), (u'ˆ', u'⠐⠱'), (u'ˇ', u'⠐⠩'), (u'˙', u'⠲'), (u'¨', u'⠲⠲'),
+    (u'^', u'⠐⠱'), (u'ˆ', u'⠐⠱'), (u'ˇ', u'⠐⠩'), (u'˙', u'⠲'), (u'¨', u'{symbol}⠲{symbol}⠲'),
     (u'⃗', u'⠳⠕'), (u'⏞', u'⠸⠣'), (u'︷', u'⠸⠣'), (u'⏟', u'⠸⠜'), (u'︸', u'⠸⠜'),
     (u'⋮', u'⠲⠲⠲'), (u'⋱', u'⠲⠲⠲'), (u'□', u'⠫⠼⠙'), (u'○', u'⠫⠿'), (u'§', u'⠘⠎'),
-    (u'¶', u'⠘⠏'), (u'©', u'⠘⠉'), (u'°', u'⠘⠚'), (u'Å', u'⠘⠫⠁'),
+    (u'¶', u'⠘⠏'), (u'©', u'⠘⠉'), (u'°', u'⠘⠚'),
 ]
 PREFIXES = [(u'∀', u'⠘⠁'), (u'∃', u'⠘⠢'), (u'∄', u'⠘⠢⠈⠱'), (u'¬', u'⠈⠹')]
 SHAPES = [(u'∠', u'⠫⠪'), (u'△', u'⠫⠼⠉'), (u'▵', u'⠫⠼⠉'), (u'∡', u'⠫⠪'), (u'▭', u'⠫⠗'),
@@ -162,7 +162,9 @@ def constructs():
 
 def characters():
     alphabet(RECORDS, LETTERS, DIGITS, GREEK, VARIANT)
-    signs(RECORDS, [('operator', OPERATORS), ('minus', MINUS), ('comparison', COMPARISONS),
+    RECORDS.character(u'Å', u'⠘⠫⠁', 'letter', 'capital')
+    RECORDS.character(u'å', u'⠘⠫⠁', 'letter')
+    signs(RECORDS, [('comma', [(u',', u'⠂')]), ('operator', OPERATORS), ('minus', MINUS), ('comparison', COMPARISONS),
                     ('punctuation', PUNCTUATION), ('open', OPENING), ('close', CLOSING),
                     ('symbol', SYMBOLS), ('prefix', PREFIXES), ('shape', SHAPES),
                     ('ellipsis', ELLIPSES), ('prime', PRIMES), ('point', [(u'.', u'⠲')])])

@@ -335,6 +335,10 @@ class Writer(object):
             return
         if not item.cells and kind not in ('letter', 'digit', 'greek'):
             return
+        if kind == 'function' and 'capital' in item.flags:
+            self.level_for(item)
+            self.emit(CAPITAL + item.cells)
+            return
         self.level_for(item)
         if kind in ('letter', 'greek'):
             self.letter(index, item)
