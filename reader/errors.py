@@ -30,11 +30,11 @@ def failure(program, status, err):
     return InputError(u'%s failed: %s' % (program, lines[0] if lines else u'status %d' % status))
 
 
-def report(program, message):
-    """Writes "PROGRAM: error: MESSAGE" as one line on stderr; the status of
-    a refused run, 2."""
+def report(program, message, kind=u'error'):
+    """Writes "PROGRAM: error: MESSAGE" (or another kind) as one line on
+    stderr; the status of a refused run, 2."""
     try:
-        sys.stderr.write((u'%s: error: %s\n' % (program, as_text(message))).encode('utf-8'))
+        sys.stderr.write((u'%s: %s: %s\n' % (program, kind, as_text(message))).encode('utf-8'))
         sys.stderr.flush()
     except IOError:
         pass

@@ -58,6 +58,20 @@ class Code(object):
         """(cells, warnings) of a math element."""
         return self.part(self.rewritten(element))
 
+    def formulas(self, elements):
+        """(cells, warnings) of each math element, one after another; each
+        element is let go once its braille is made. A formula without
+        cells is refused."""
+        result = []
+        for index in range(len(elements)):
+            element, elements[index] = elements[index], None
+            cells, warnings = self.braille(element)
+            del element
+            if not cells.strip(u'\u2800'):
+                raise InputError('the formula is empty')
+            result.append((cells, warnings))
+        return result
+
     def part(self, node):
         """(cells, warnings) of a node of a tree this code rewrote, and of
         all below it."""
