@@ -165,7 +165,7 @@ def constructs():
     for notation, opening, closing in ENCLOSURES:
         add(u'enclosed', u'{symbol}%s$1{symbol}%s' % (opening, closing), [],
             element('menclose', V, notation=notation))
-    layouts(RECORDS)
+    layouts(RECORDS, u'⠨⠷')
 
 
 # ---------------------------------------------------------------------------

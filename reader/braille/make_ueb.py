@@ -146,14 +146,14 @@ def constructs():
     add(u'superscript', u'$1{sup}⠔$2{end}', [], element('msup', V, V))
     add(u'subscript', u'$1{sub}⠢$2{end}', [], element('msub', V, V))
     add(u'scripts', u'$1{sub}⠢$2{end}{sup}⠔$3{end}', [], element('msubsup', V, V, V))
-    add(u'under', u'$1{under}⠨⠢$2{end}', [], element('munder', V, V))
-    add(u'over', u'$1{over}⠨⠔$2{end}', [], element('mover', V, V))
-    add(u'under and over', u'$1{under}⠨⠢$2{end}{over}⠨⠔$3{end}', [],
+    add(u'under', u'{group}$1{end}{under}⠨⠢$2{end}', [], element('munder', V, V))
+    add(u'over', u'{group}$1{end}{over}⠨⠔$2{end}', [], element('mover', V, V))
+    add(u'under and over', u'{group}$1{end}{under}⠨⠢$2{end}{over}⠨⠔$3{end}', [],
         element('munderover', V, V, V))
     for notation, opening, closing in ENCLOSURES:
         add(u'enclosed', u'{symbol}%s$1{symbol}%s' % (opening, closing), [],
             element('menclose', V, notation=notation))
-    layouts(RECORDS)
+    layouts(RECORDS, u'⠸⠣')
 
 
 # ---------------------------------------------------------------------------

@@ -215,6 +215,8 @@ def spaced(items):
                 wanted.setdefault(after, 'comparison')
         elif kind in ('function', 'shape') and not closed_after(items, index):
             end = script_end(items, index) if kind == 'function' else index
+            if kind == 'function' and index and items[index - 1].kind == 'mod':
+                end = items[index - 1].closes   # the name written with a limit below it
             if not closed_after(items, end):
                 wanted.setdefault(end + 1, 'function')
         elif kind == 'comma' and not item.level and not closed_after(items, index):
@@ -352,8 +354,15 @@ class Writer(object):
             self.emit(item.prefix + item.cells)
 
     def enlarged(self, index, step=1):
+        """Whether a bracket encloses a table: right before it, or right
+        after its end."""
+        items = self.items
         neighbour = index + step
-        return 0 <= neighbour < len(self.items) and self.items[neighbour].kind == 'table'
+        if not 0 <= neighbour < len(items):
+            return False
+        if step > 0:
+            return items[neighbour].kind == 'table'
+        return any(item.kind == 'table' and item.closes == neighbour for item in items)
 
     def table_part(self, index, item):
         # A blank between cells, two between rows; none at the table's edges.
@@ -388,8 +397,8 @@ class Writer(object):
     def alone(self, index):
         """Whether a single letter stands alone: on each side the start or
         the end, punctuation, or a space, but no comparison sign, function
-        name, shape or list beyond the space; grouping symbols around the
-        letter alone do not count."""
+        name, shape or list beyond the space; opening grouping symbols
+        before it do not count."""
         items = self.items
         word = items[index].token.word
         if word is not None and any(i.token.word == word for i in neighbours(items, index)):
@@ -399,8 +408,7 @@ class Writer(object):
     def bounded(self, index, step):
         items = self.items
         position = index + step
-        enclosing = 'open' if step < 0 else 'close'
-        while 0 <= position < len(items) and items[position].kind == enclosing:
+        while step < 0 and position >= 0 and items[position].kind == 'open':
             position += step
         if not 0 <= position < len(items):
             return True

@@ -71,16 +71,17 @@ def token_elements(records):
         records.add(tag, u'$1', [tag], element(tag, ANY))
 
 
-def layouts(records):
-    """Tables, piecewise definitions and aligned equations, as rows of
-    cells; the final pass lays them out."""
+def layouts(records, brace):
+    """Tables, piecewise definitions (after the brace's cells) and aligned
+    equations, as rows of cells; the final pass lays them out."""
     add = records.add
     for count in range(1, MAX_CELLS + 1):
         cells = u''.join(u'{cell}$%d{end}' % index for index in range(1, count + 1))
         add(u'table row', u'{row}%s{end}' % cells, ['table row'],
             element('mtr', *[element('mtd', V) for _ in range(count)]))
-        for name, part in (('mtable', 'table row'), ('cases', 'case'), ('lines', 'line')):
-            add(name, u'{table}%s{end}' % slots(count), [],
+        for name, part, before in (('mtable', 'table row', u''),
+                                   ('cases', 'case', u'{open}' + brace), ('lines', 'line', u'')):
+            add(name, u'%s{table}%s{end}' % (before, slots(count)), [],
                 element(name, *[cat(part)] * count))
     add(u'condition', u'$1', ['condition'], element('condition', V))
     add(u'condition', u'$1{space}⠀$2', ['condition'], element('condition', V, V))

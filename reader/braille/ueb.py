@@ -60,8 +60,12 @@ CONTRACTION_CELLS = frozenset(u'⠔⠢⠶⠡⠣⠩⠹⠱⠫⠻⠳⠪⠌⠬⠜⠯
 INITIAL_PREFIXES = frozenset(u'⠐⠘⠸')
 SCRIPTED = frozenset(['sup', 'sub', 'index', 'under', 'over', 'group'])
 NUMERIC_MODE = frozenset(['digit', 'numline'])
-OPENERS = frozenset(['open'])
-CLOSERS = frozenset(['close', 'punctuation', 'comma'])
+# What may stand before and after a letter that stands alone.
+OPENERS = frozenset(u'([{“‘')
+CLOSERS = frozenset(u')]}”’,;:.?!')
+# Signs that a digit before them keeps from reading as a contraction, as it
+# does a sign of an initial-letter prefix and a letter.
+AFTER_DIGITS = frozenset(['sup', 'sub', 'index', 'prime'])
 TABLE_PARTS = frozenset(['table', 'row', 'cell'])
 
 
@@ -122,6 +126,9 @@ def spaced(items):
         elif item.kind == 'function':
             if index and items[index - 1].kind in ('letter', 'greek'):
                 wanted.setdefault(index, 'function')
+            while index + 1 < len(items) and items[index + 1].kind in ('sup', 'sub') \
+                    and items[index + 1].closes is not None:
+                index = items[index + 1].closes
             following = items[index + 1] if index + 1 < len(items) else None
             if (following is not None and following.kind == 'letter'
                     and 'capital' not in following.flags):
@@ -282,9 +289,11 @@ class Writer(object):
         """The items of a sequence that need grade 1."""
         items = self.items
         core = list(sequence)
-        while core and items[core[0]].kind in OPENERS:
+        while len(core) > 1 and items[core[0]].text in OPENERS and \
+                items[core[0]].kind != 'letter':
             core.pop(0)
-        while core and items[core[-1]].kind in CLOSERS:
+        while len(core) > 1 and items[core[-1]].text in CLOSERS and \
+                items[core[-1]].kind != 'letter':
             core.pop()
         if core and all(items[i].kind == 'letter' for i in core):
             letters = u''.join(LETTER_OF.get(items[i].cells, u'') for i in core)
@@ -299,13 +308,15 @@ class Writer(object):
                              'comma'):
                 continue
             previous = items[sequence[position - 1]] if position else None
-            if previous is not None and previous.kind in NUMERIC_MODE:
-                continue
+            after_digits = previous is not None and previous.kind in NUMERIC_MODE
             cells = item.cells
             if len(cells) == 1 and cells in CONTRACTION_CELLS:
-                result.append(index)
-            elif len(cells) > 1 and (cells[0] in INITIAL_PREFIXES and cells[1] in LETTER_CELLS
-                                     or cells[0] == u'⠫'):
+                if not (after_digits and item.kind in AFTER_DIGITS):
+                    result.append(index)
+            elif len(cells) > 1 and cells[0] in INITIAL_PREFIXES and cells[1] in LETTER_CELLS:
+                if not after_digits:
+                    result.append(index)
+            elif len(cells) > 1 and cells[0] == u'⠫':
                 result.append(index)
         return result
 
