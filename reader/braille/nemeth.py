@@ -143,60 +143,48 @@ def numeric_subscripts(items):
 
 
 def depths(items):
-    """The indicators of complex fractions and of roots within roots."""
+    """The indicators of complex fractions (by the fractions they hold) and
+    of roots within roots (by the roots around them)."""
+    stack = []   # per open construct: [kind, index, the deepest fraction inside]
+    roots, index_ends = 0, set()
     for index, item in enumerate(items):
-        if item.kind == 'frac' and item.closes is not None:
-            inner = max_depth(items, index + 1, item.closes, 'frac')
-            item.prefix = COMPLEX * inner
-            part_prefix(items, index, item.closes, item.prefix, ('line',))
-        elif item.kind in ('root', 'index') and item.closes is not None:
-            outer = sum(1 for i in range(index) if items[i].kind == 'root'
-                        and items[i].closes is not None and items[i].closes > index)
-            prefix = NESTED_ROOT * outer
-            if item.kind == 'index':
-                item.prefix = prefix
-            elif index == 0 or items[index - 1].kind != 'end' or not indexed(items, index):
-                item.prefix = prefix
-            items[item.closes].prefix = prefix
-
-
-def indexed(items, root):
-    """Whether the root at `root` has an index before it."""
-    end = root - 1
-    for index in range(end - 1, -1, -1):
-        if items[index].kind == 'index' and items[index].closes == end:
-            return True
-    return False
-
-
-def max_depth(items, start, end, kind):
-    deepest, depth = 0, 0
-    stack = []
-    for index in range(start, end):
-        item = items[index]
         if item.kind in OPENING:
-            stack.append(item.kind)
-            if item.kind == kind:
-                depth += 1
-                deepest = max(deepest, depth)
+            if item.kind == 'root':
+                # With an index, the index shows the depth.
+                item.prefix = NESTED_ROOT * roots if index - 1 not in index_ends else u''
+                roots += 1
+            elif item.kind == 'index':
+                item.prefix = NESTED_ROOT * roots
+            stack.append([item.kind, index, 0])
         elif item.kind == 'end' and stack:
-            if stack.pop() == kind:
-                depth -= 1
-    return deepest
+            kind, start, inner = stack.pop()
+            if kind == 'frac':
+                prefix = COMPLEX * inner
+                items[start].prefix = prefix
+                part_prefix(items, start, index, prefix, ('line',))
+                inner += 1
+            elif kind == 'root':
+                roots -= 1
+                item.prefix = NESTED_ROOT * roots
+            elif kind == 'index':
+                index_ends.add(index)
+            if stack:
+                stack[-1][2] = max(stack[-1][2], inner)
 
 
 def part_prefix(items, start, end, prefix, kinds):
+    """The prefix on the construct's own parts (not those of one inside)
+    and on its end."""
     depth = 0
-    for index in range(start + 1, end + 1):
+    for index in range(start + 1, end):
         item = items[index]
         if item.kind in OPENING:
             depth += 1
         elif item.kind == 'end':
-            if depth == 0:
-                item.prefix = prefix
             depth -= 1
         elif depth == 0 and item.kind in kinds:
             item.prefix = prefix
+    items[end].prefix = prefix
 
 
 # ---------------------------------------------------------------------------
@@ -279,6 +267,11 @@ class Writer(object):
         self.out = []
         self.printed = u''     # the level that the cells written so far are on
         self.style = None      # the style of the numeral being written
+        self.words = {}        # word -> the indices of its items
+        self.table_ends = set(item.closes for item in items if item.kind == 'table')
+        for index, item in enumerate(items):
+            if item.token.word is not None:
+                self.words.setdefault(item.token.word, []).append(index)
 
     def written(self):
         items = self.items
@@ -362,7 +355,7 @@ class Writer(object):
             return False
         if step > 0:
             return items[neighbour].kind == 'table'
-        return any(item.kind == 'table' and item.closes == neighbour for item in items)
+        return neighbour in self.table_ends
 
     def table_part(self, index, item):
         # A blank between cells, two between rows; none at the table's edges.
@@ -387,7 +380,7 @@ class Writer(object):
             prefix += STYLE_INDICATORS[style] + (ENGLISH if item.kind == 'letter' else u'')
         if item.kind == 'greek':
             prefix += GREEK
-        word = capital_word(self.items, index)
+        word = capital_word(self.items, index, self.words)
         if 'capital' in flags:
             prefix += {'first': CAPITAL + CAPITAL, 'rest': u''}.get(word, CAPITAL)
         if style is None and item.kind == 'letter' and word is None and self.alone(index):
@@ -473,19 +466,20 @@ class Writer(object):
         return previous.text in NUMERIC_AFTER
 
 
-def capital_word(items, index):
+def capital_word(items, index, words):
     """'first' or 'rest' for a capital of a word of capitals (two or more,
     in a text or in a name applied to an argument), None for a capital of
-    its own."""
+    its own. words: word -> the indices of its items."""
     item = items[index]
     word = item.token.word
     if word is None:
         return None
-    members = [i for i in items if i.token.word == word]
+    positions = words[word]
+    members = [items[i] for i in positions]
     letters = [i for i in members if i.kind in ('letter', 'greek')]
     if len(letters) < 2 or not all('capital' in i.flags for i in letters):
         return None
-    last = items.index(members[-1])
+    last = positions[-1]
     following = items[last + 1] if last + 1 < len(items) else None
     wordlike = (item.token.source == 'mtext' or members[-1].applied
                 or following is not None and following.kind == 'open')
