@@ -233,6 +233,10 @@ class CodesTest(unittest.TestCase):
         parts = [node for node in tree.getChildren()]
         self.assertEqual([code.part(node)[0] for node in parts], [u'⠰⠭', u'⠨⠅', u'⠹⠂⠌⠆⠼'])
         self.assertEqual(code.part(tree)[0], u'⠭⠀⠨⠅⠀⠹⠂⠌⠆⠼')
+        # A part of the normalised formula, as the speech's front end makes it.
+        formula = mathml.normalised(element)
+        self.assertEqual([code.fragment(node)[0] for node in formula.children],
+                         [u'⠰⠭', u'⠨⠅', u'⠹⠂⠌⠆⠼'])
 
     def test_deep_nesting(self):
         depth = 400
@@ -275,7 +279,8 @@ class CommandTest(unittest.TestCase, Refusals):
         self.assertEqual((status, out, err), (0, u';X\n#B\n', u''))
 
     def test_warnings_on_stderr(self):
-        status, out, err = run('--braille', 'ueb', u'<math><mi>x</mi><mo>\u2a0c</mo></math>')
+        # A reference: a Windows interpreter passes arguments in its code page.
+        status, out, err = run('--braille', 'ueb', '<math><mi>x</mi><mo>&#x2A0C;</mo></math>')
         self.assertEqual((status, out), (0, u'⠭⠰⠿\n'))
         self.assertEqual(err, u'speak.py: warning: no braille for the character U+2A0C: '
                               u'written as ⠿\n')

@@ -5,7 +5,8 @@ final pass over them.
 
     code = Code.load('nemeth')
     cells, warnings = code.braille(element)      # a math element (ElementTree)
-    cells, warnings = code.part(node)            # a node of a rewritten tree
+    cells, warnings = code.part(node)            # a node of a tree the code rewrote
+    cells, warnings = code.fragment(node)        # a part of a normalised formula
 """
 
 from __future__ import absolute_import
@@ -71,6 +72,14 @@ class Code(object):
                 raise InputError('the formula is empty')
             result.append((cells, warnings))
         return result
+
+    def fragment(self, node):
+        """(cells, warnings) of a part of a normalised formula (a
+        reader.inputs.mathml.Node): what exploring shows of the current
+        part."""
+        tree = trees.expression_tree(node, self.database.naming)
+        return self.part(rewriting.rewrite(tree, self.database.patterns,
+                                           self.database.requirements))
 
     def part(self, node):
         """(cells, warnings) of a node of a tree this code rewrote, and of

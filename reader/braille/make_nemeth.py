@@ -34,8 +34,8 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
         os.path.abspath(__file__)))))
 
 from reader.braille.records import (  # noqa: E402
-    ANY, BARS, LOWER, V, Records, alphabet, cat, element, function_names, group, layouts, mo,
-    signs, token, token_elements, written)
+    ANY, BARS, LOWER, Records, V, alphabet, cat, database as records_of, element, enclosures,
+    function_names, group, layouts, mo, primes, signs, token, token_elements, written)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'nemeth.json')
@@ -118,12 +118,7 @@ def digits(number):
 def told_by_characters():
     function_names(RECORDS, lambda name: u''.join(LETTERS[LOWER.index(c.lower())]
                                                    for c in name))
-    for prime, cells in PRIMES:
-        marks = [mo(u'′')] * (len(cells))
-        script = marks[0] if len(marks) == 1 else element('mrow', *marks)
-        add(u'primed index', u'$1{prime}%s{sub}$2{end}' % cells, [],
-            element('msup', element('msub', V, V), script))
-        add(u'primed', u'$1{prime}%s' % cells, [], element('msup', V, script))
+    primes(RECORDS, PRIMES, u'{sub}')
     for bar in BARS[:3]:
         for tag in ('mi', 'mn'):
             add(u'bar over one', u'$1{prime}⠱', [], element('mover', token(tag, ANY), mo(bar)))
@@ -134,8 +129,7 @@ def told_by_characters():
     add(u'degrees', u'$1{sup}{symbol}⠨⠡{end}', [], element('msup', V, mo(DEGREES)))
     add(u'binomial coefficient', u'{open}⠷$1{symbol}⠩$2{close}⠾', [],
         group(u'(', element('mfrac', V, V, linethickness=u'0'), u')'))
-    for bar, cells in BAR_PAIRS:
-        add(u'enclosure', u'{open}%s$1{close}%s' % (cells, cells), [], group(bar, V, bar))
+    enclosures(RECORDS, BAR_PAIRS, ENCLOSURES)
 
 
 # ---------------------------------------------------------------------------
@@ -162,9 +156,6 @@ def constructs():
     add(u'over', u'{mod}⠐$1{over}⠣$2{end}{end}⠻', [], element('mover', V, V))
     add(u'under and over', u'{mod}⠐$1{under}⠩$2{end}{over}⠣$3{end}{end}⠻', [],
         element('munderover', V, V, V))
-    for notation, opening, closing in ENCLOSURES:
-        add(u'enclosed', u'{symbol}%s$1{symbol}%s' % (opening, closing), [],
-            element('menclose', V, notation=notation))
     layouts(RECORDS, u'⠨⠷')
 
 
@@ -193,10 +184,7 @@ SECTIONS = [told_by_characters, lambda: token_elements(RECORDS), constructs, cha
 
 
 def database():
-    del RECORDS.items[:]
-    for section in SECTIONS:
-        section()
-    return list(RECORDS.items)
+    return records_of(RECORDS, SECTIONS)
 
 
 def main(argv):

@@ -131,6 +131,36 @@ def function_names(records, cells_of):
             records.add(name, cells_of(name), categories, token(tag, name))
 
 
+def primes(records, table, subscript):
+    """Primes after a base, and before its subscript (`subscript`: the
+    subscript's mark and cells)."""
+    for prime, cells in table:
+        marks = [mo(u'\u2032')] * len(cells)
+        script = marks[0] if len(marks) == 1 else element('mrow', *marks)
+        records.add(u'primed index', u'$1{prime}%s%s$2{end}' % (cells, subscript), [],
+                    element('msup', element('msub', V, V), script))
+        records.add(u'primed', u'$1{prime}%s' % cells, [], element('msup', V, script))
+
+
+def enclosures(records, bars, notations):
+    """Bars that enclose what they hold, and the notations of menclose:
+    (notation, cells before, cells after)."""
+    for bar, cells in bars:
+        records.add(u'enclosure', u'{open}%s$1{close}%s' % (cells, cells), [],
+                    group(bar, V, bar))
+    for notation, opening, closing in notations:
+        records.add(u'enclosed', u'{symbol}%s$1{symbol}%s' % (opening, closing), [],
+                    element('menclose', V, notation=notation))
+
+
+def database(records, sections):
+    """The records that the sections write, in order."""
+    del records.items[:]
+    for section in sections:
+        section()
+    return list(records.items)
+
+
 def slots(count, first=1):
     return u''.join(u'$%d' % index for index in range(first, first + count))
 
