@@ -138,6 +138,8 @@ NEMETH = [
     (sub(X, ONE) + mo(u',') + sub(X, TWO) + mo(u',') + mo(u'…') + mo(u',') + sub(X, N),
      u'⠭⠂⠠⠀⠭⠆⠠⠀⠄⠄⠄⠠⠀⠭⠰⠝'),
     (ONE + PLUS + TWO + PLUS + mo(u'⋯') + PLUS + N, u'⠼⠂⠬⠆⠬⠀⠄⠄⠄⠀⠬⠝'),
+    (sub(mi(u'a'), ONE) + mo(u'⋯') + sub(mi(u'a'), N), u'⠁⠂⠀⠄⠄⠄⠀⠁⠰⠝'),
+    (sup(mi(u'a'), N) + mo(u'⋯') + PLUS + mi(u'b'), u'⠁⠘⠝⠐⠄⠄⠄⠀⠬⠃'),
     (mo(u'(') + ONE + mo(u')') + mo(u'.'), u'⠷⠂⠾⠸⠲'),
     (sup(X, TWO) + mo(u',') + sup(Y, TWO), u'⠭⠘⠆⠠⠀⠽⠘⠆'),
     # Shapes are spaced from what follows.

@@ -5,7 +5,8 @@ what the code decides by context.
 - Spaces: a comparison sign has a space on each side (none next to a
   grouping symbol, a comma or punctuation); a function name and a shape a
   space after them (after the scripts of the name); the comma of a list a
-  space after it; an ellipsis a space on each side; a colon a space after
+  space after it; an ellipsis a space on each side (the baseline indicator
+  after a script before it); a colon a space after
   it when it introduces a mapping or a set's condition. Blanks in a row
   become one.
 - Level indicators: superscript, subscript and every deeper level, shown by
@@ -210,14 +211,23 @@ def spaced(items):
         elif kind == 'comma' and not item.level and not closed_after(items, index):
             wanted.setdefault(after, 'comma')
         elif kind == 'ellipsis':
-            previous = items[index - 1] if index else None
-            if not open_before(items, index) and (previous is None or previous.kind != 'end'):
+            # After a script the baseline indicator stands for the space.
+            if not open_before(items, index) and not after_level(items, index):
                 wanted.setdefault(index, 'ellipsis')
             if not closed_after(items, index):
                 wanted.setdefault(after, 'ellipsis')
         elif kind == 'punctuation' and item.text == u':' and introduces(items, index):
             wanted.setdefault(after, 'colon')
     return respaced(items, wanted)
+
+
+def after_level(items, index):
+    """Whether an item follows the end of a script with an indicator."""
+    previous = items[index - 1] if index else None
+    if previous is None or previous.kind != 'end' or previous.opens is None:
+        return False
+    opener = items[previous.opens]
+    return opener.kind in LEVELS and not opener.numbered
 
 
 def script_end(items, index):

@@ -15,7 +15,7 @@ OPERANDS = frozenset(['letter', 'greek', 'digit', 'close', 'symbol', 'prime', 'e
 class Item(object):
     """A token with what a pass learns of its place."""
     __slots__ = ('token', 'kind', 'cells', 'level', 'below', 'listed', 'applied', 'numbered',
-                 'prefix', 'reason', 'in_table', 'closes')
+                 'prefix', 'reason', 'in_table', 'closes', 'opens')
 
     def __init__(self, token, kind=None, cells=None):
         self.token = token
@@ -30,6 +30,7 @@ class Item(object):
         self.reason = None        # why a space stands: 'comparison', 'function', ...
         self.in_table = False
         self.closes = None        # for an opening mark, the index of its end
+        self.opens = None         # for an end, the index of its opening mark
 
     @property
     def text(self):
@@ -89,14 +90,16 @@ def numeral_follows(items, index):
 
 
 def matched(items):
-    """Each opening mark's `closes`: the index of its end."""
+    """Each opening mark's `closes`, the index of its end, and each end's
+    `opens`."""
     stack = []
     for index, item in enumerate(items):
-        item.closes = None
+        item.closes = item.opens = None
         if item.kind in OPENING:
             stack.append(index)
         elif item.kind == 'end' and stack:
-            items[stack.pop()].closes = index
+            item.opens = stack.pop()
+            items[item.opens].closes = index
 
 
 def neighbours(items, index):
