@@ -130,6 +130,10 @@ NEMETH = [
     (u'<mover>%s<mo>→</mo></mover>' % row(mi(u'A'), mi(u'B')), u'⠐⠠⠁⠠⠃⠣⠫⠕⠻'),
     (sup(mi(u'f'), mo(u'′')) + mo(u'(') + X + mo(u')'), u'⠋⠄⠷⠭⠾'),
     (u'<msubsup>%s%s%s</msubsup>' % (X, mi(u'a'), mo(u'′')), u'⠭⠄⠰⠁'),
+    # Scripts before the base, and a subscript alone in mmultiscripts.
+    (sub(mi(u'P'), ONE) + u'<mmultiscripts>%s<mprescripts/>%s<none/></mmultiscripts>'
+     % (mi(u'Q'), TWO), u'⠠⠏⠂⠰⠆⠐⠠⠟'),
+    (u'<mmultiscripts>%s%s</mmultiscripts>' % (X, ONE), u'⠭⠂'),
     # Grouping symbols, enclosures, a table in enlarged brackets.
     (mo(u'|') + X + mo(u'|'), u'⠳⠭⠳'),
     (mo(u'[') + X + mo(u']'), u'⠈⠷⠭⠈⠾'),

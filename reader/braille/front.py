@@ -136,8 +136,9 @@ def multiscripts(children):
 
 def scripted(base, scripts):
     """The base with each pair of scripts (subscript, superscript) in turn."""
-    for index in range(0, len(scripts) - 1, 2):
-        sub, sup = [None if s.tag == 'none' else s for s in scripts[index:index + 2]]
+    for index in range(0, len(scripts), 2):
+        pair = (scripts[index:index + 2] + [Node('none')])[:2]  # a subscript may come alone
+        sub, sup = [None if s.tag == 'none' else s for s in pair]
         if sub is not None and sup is not None:
             base = mathml.placed('msubsup', {}, [base, sub, sup])
         elif sub is not None:

@@ -134,6 +134,7 @@ def constructs():
     add(u'numeric fraction', u'$1{numline}⠌$2', [], element('mfrac', number, number))
     add(u'slanted fraction', u'{frac}⠷$1{line}⠸⠌$2{end}⠾', [],
         element('mfrac', V, V, bevelled=u'true'))
+    add(u'stacked', u'$1{symbol}⠰⠻$2', [], element('mfrac', V, V, linethickness=u'0'))
     add(u'fraction', u'{frac}⠷$1{line}⠨⠌$2{end}⠾', [], element('mfrac', V, V))
     add(u'square root', u'{root}⠩$1{end}⠬', [], element('msqrt', V))
     add(u'root', u'{root}⠩{index}⠔$2{end}$1{end}⠬', [], element('mroot', V, V))
