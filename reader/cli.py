@@ -8,7 +8,9 @@ The formula is MathML (a text, or a file named by the argument or --file) or
 TeX (--tex, which may start with "-"), which blahtexml turns into MathML.
 The rewritten tree is printed, then the speech; --wav also has espeak-ng say
 it into a WAV file. A document with several math elements has each spoken
-in turn.
+in turn. --braille nemeth or --braille ueb prints the braille instead, one
+line a formula, in Unicode braille (--brf: in North American ASCII braille);
+what has no braille is written as plain cells, with a warning on stderr.
 
 Whatever it cannot use (a file, an argument that is not text, an empty
 formula, a database that is no list of pattern records, a WAV file that
@@ -25,6 +27,8 @@ import os
 import sys
 
 from reader import rewriting, synth, tree as trees
+from reader.braille import codes as braille
+from reader.braille.cells import ascii_braille
 from reader.errors import InputError, as_text, report
 from reader.inputs import mathml, tex
 from reader.inputs.reading import argument_text, read_file
@@ -35,7 +39,7 @@ DEFAULT_DATABASE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'spe
                                 'equations.json')
 # Options that take a value: given as two arguments, a value that starts with
 # "-" is still the value (--tex -x^2).
-VALUE_OPTIONS = ('--tex', '--file', '--wav', '--database')
+VALUE_OPTIONS = ('--tex', '--file', '--wav', '--database', '--braille')
 
 
 class Formula(object):
@@ -113,9 +117,18 @@ def options_of(argv):
                            help='also write the speech to this WAV file with espeak-ng')
     arguments.add_argument('--database', default=DEFAULT_DATABASE,
                            help='the equation database (JSON list of pattern records)')
+    arguments.add_argument('--braille', metavar='CODE', choices=braille.NAMES,
+                           help='print the braille in this code (%s) instead of the speech'
+                           % ' or '.join(braille.NAMES))
+    arguments.add_argument('--brf', action='store_true',
+                           help='write the braille in North American ASCII braille')
     options = arguments.parse_args(joined_values(argv))
     if [options.mathml, options.file, options.tex].count(None) != 2:
         arguments.error('give one of a MathML text or file, --file or --tex')
+    if options.brf and options.braille is None:
+        arguments.error('--brf needs --braille')
+    if options.braille is not None and options.wav is not None:
+        arguments.error('--wav says the speech, which --braille does not make')
     return options
 
 
@@ -132,6 +145,15 @@ def printed(out, formulas, wav):
     out.flush()
 
 
+def printed_braille(out, formulas, brf):
+    """One line a formula; the warnings on stderr."""
+    for cells, warnings in formulas:
+        for warning in warnings:
+            report(PROGRAM, warning, u'warning')
+        out.write((ascii_braille(cells) if brf else cells) + u'\n')
+    out.flush()
+
+
 def main(argv):
     # What the command makes lives until it ends. The cycle collector's full
     # passes would walk the whole tree again and again, and make the time
@@ -140,6 +162,12 @@ def main(argv):
     gc.disable()
     try:
         options = options_of(argv)
+        if options.braille is not None:
+            code = braille.Code.load(options.braille)
+            formulas = code.formulas(formula_elements(options))
+            out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)
+            printed_braille(out, formulas, options.brf)
+            return 0
         database = rewriting.load(options.database)
         formulas = speak(formula_elements(options), database)
         if options.wav is not None:

@@ -33,10 +33,14 @@ def failure(program, status, err):
     return InputError(u'%s failed: %s' % (program, lines[0] if lines else u'status %d' % status))
 
 
-def report(program, message):
-    """Writes "PROGRAM: error: MESSAGE" as one line on stderr; the status of
-    a refused run, 2."""
-    stderr_line(u'%s: error: %s' % (program, as_text(message)))
+def report(program, message, kind=u'error'):
+    """Writes "PROGRAM: error: MESSAGE" (or another kind) as one line on
+    stderr; the status of a refused run, 2."""
+    try:
+        sys.stderr.write((u'%s: %s: %s\n' % (program, kind, as_text(message))).encode('utf-8'))
+        sys.stderr.flush()
+    except IOError:
+        pass
     return 2
 
 
@@ -44,12 +48,4 @@ def warn(message):
     """Writes "PROGRAM: warning: MESSAGE" as one line on stderr, PROGRAM the
     name the reader was started by."""
     program = os.path.basename(sys.argv[0]) if sys.argv and sys.argv[0] else 'reader'
-    stderr_line(u'%s: warning: %s' % (as_text(program), u' '.join(as_text(message).split())))
-
-
-def stderr_line(line):
-    try:
-        sys.stderr.write((line + u'\n').encode('utf-8'))
-        sys.stderr.flush()
-    except IOError:
-        pass
+    report(as_text(program), u' '.join(as_text(message).split()), u'warning')

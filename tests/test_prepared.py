@@ -50,6 +50,26 @@ PRELUDE = textwrap.dedent(r'''
         # A property that logs each read and store of `name`.
         return property(lambda self: log.append(('get', name)) or {},
                         lambda self, value: log.append(('set', name, value)))
+
+    def outcome(call):
+        # What call() gives: its result, or the class and text of its exception.
+        try:
+            return 'result', call()
+        except Exception as error:
+            return type(error).__name__, str(error)
+
+    def take_tag(cls, old):
+        # Once the type cache was cleared, which starts the numbering again:
+        # new classes take the numbers up to `old`; then `cls` takes it.
+        count = 0
+        while count < 10 * old:
+            made = type('Throwaway%d' % count, (object,), {})
+            count += 1
+            if tag(made) >= old - 1:
+                break
+        if tag(made) == old - 1:
+            getattr(cls, 'x', None)
+        return tag(cls) == old
 ''')
 
 
@@ -108,38 +128,93 @@ class ChangedClassTest(unittest.TestCase):
     def test_heap_class_given_its_old_tag_back(self):
         # The class changed from Python after the type cache was cleared,
         # which starts the numbering again, and then given the tag that the
-        # load prepared its attributes at.
+        # load prepared its attributes at: given a property of a prepared
+        # attribute's name, or an attribute lookup of its own.
+        changes = [
+            ("Tree.type = logging('type')", 'del Tree.type', 'set',
+             "[('set', 'type', 0), ('set', 'type', 0), ('set', 'type', 2)]"),
+            # (Giving a class __getattribute__ gives it a new tag at once,
+            # which `marker` takes away again.)
+            ("Tree.__getattribute__ = lambda self, name: log.append(('get', name)) or "
+             "real.PatternTree.__getattribute__(self, name); Tree.marker = None",
+             'del Tree.__getattribute__, Tree.marker', 'get', "[('get', 'attributes')]"),
+        ]
+        for change, undo, kind, expected in changes:
+            lines = run(r'''
+                class Tree(real.PatternTree):
+                    __slots__ = ()
+                bind_tree_class(Tree)
+                import velmora.database as database
+                old = tag(Tree)  # the tag that the load prepared the attributes at
+                database.convertToPatternTree(RECORD)
+
+                for attempt in range(5):
+                    sys._clear_type_cache()
+                    getattr(Tree, 'x', None)  # the metaclass, the bases and Tree: new tags
+                    %s  # and Tree's goes
+                    if take_tag(Tree, old):
+                        break
+                    %s
+                print(tag(Tree) == old)
+                database.convertToPatternTree(RECORD)
+                print([item for item in log if item[0] == '%s'])
+            ''' % (change, undo, kind))
+            self.assertEqual(lines, ['True', expected], '%s: %s' % (change, lines))
+
+    def test_subclass_given_the_tag_of_the_bound_class(self):
+        # The tag that the load prepared the bound class's attributes at,
+        # taken by a subclass after the type cache was cleared.
         lines = run(r'''
-            class Tree(real.PatternTree):
-                __slots__ = ()
-            bind_tree_class(Tree)
-            import velmora.database as database
-            old = tag(Tree)  # the tag that the load prepared the attributes at
-            database.convertToPatternTree(RECORD)
+            import velmora.parser as parser
+            old = tag(real.PatternTree)
+
+            class Pattern(real.PatternTree):
+                def getChildren(self):
+                    log.append('getChildren')
+                    return []
 
             for attempt in range(5):
                 sys._clear_type_cache()
-                getattr(Tree, 'x', None)  # the metaclass, the bases and Tree: new tags
-                Tree.type = logging('type')  # and Tree's goes
-                # New classes take the numbers up to the old tag; then Tree
-                # takes it.
-                count = 0
-                while count < 10 * old:
-                    made = type('Throwaway%d' % count, (object,), {})
-                    count += 1
-                    if tag(made) >= old - 1:
-                        break
-                if tag(made) == old - 1:
-                    getattr(Tree, 'x', None)
-                    if tag(Tree) == old:
-                        break
-                del Tree.type
-            print(tag(Tree) == old)
-            database.convertToPatternTree(RECORD)
-            print([item for item in log if item[0] == 'set'])
+                getattr(Pattern, 'x', None)  # the metaclass, the bases and Pattern: new tags
+                Pattern.marker = None  # and Pattern's goes
+                if take_tag(Pattern, old):
+                    break
+            print(tag(Pattern) == old)
+            print([parser._testMatch(real.PatternTree('s'), Pattern('p')), log])
         ''')
-        self.assertEqual(lines, [
-            'True', "[('set', 'type', 0), ('set', 'type', 0), ('set', 'type', 2)]"])
+        self.assertEqual(lines, ['True', "[True, ['getChildren']]"])
+
+    def test_bound_classes_whose_attributes_the_modules_cannot_take_straight_away(self):
+        # Bound classes with a method of another convention, a get-set
+        # descriptor without a setter, and an attribute assignment of their
+        # own: each call gives what the same code in Python gives.
+        cases = [
+            ("getChildren = real.PatternTree.__dict__['addChild']",
+             "import velmora.parser as parser; "
+             "call = lambda: parser._testMatch(Tree('s'), Tree('p'))",
+             "outcome(lambda: Tree('p').getChildren())"),
+            ("output = real.PatternTree.__dict__['parent']",
+             "import velmora.database as database; "
+             "call = lambda: database.convertToPatternTree(RECORD)",
+             "outcome(lambda: setattr(Tree('x'), 'output', u'out'))"),
+            ("__setattr__ = lambda self, name, value: log.append(name) or "
+             "real.PatternTree.__setattr__(self, name, value)",
+             "import velmora.database as database; "
+             "call = lambda: database.convertToPatternTree(RECORD) and log",
+             "('result', ['type', 'categories', 'output', 'type', 'type', 'attributes'])"),
+        ]
+        for member, load, expected in cases:
+            lines = run(r'''
+                class Tree(real.PatternTree):
+                    __slots__ = ()
+                    %s
+                bind_tree_class(Tree)
+                %s
+                print(outcome(call))
+                del log[:]
+                print(%s)
+            ''' % (member, load, expected))
+            self.assertEqual(lines[0], lines[1], member)
 
 
     def test_heap_class_given_a_comparison_after_the_load(self):

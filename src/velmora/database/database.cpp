@@ -54,7 +54,6 @@ constexpr runtime::ModuleSource kSource = {"database", "database.cpp",
     IDENTIFIER(name)                                \
     IDENTIFIER(os)                                  \
     ATTRIBUTE(output, patternTreeType)              \
-    IDENTIFIER(tree)                                \
     ATTRIBUTE(type, patternTreeType)                \
     IDENTIFIER(unescape)                            \
     IDENTIFIER(value)                               \
@@ -66,7 +65,6 @@ constexpr runtime::ModuleSource kSource = {"database", "database.cpp",
     TEXT(hash, "#")                                 \
     TEXT(categoriesText, "<categories>")
 VELMORA_NAMES(DATABASE_NAMES);
-VELMORA_CLASS_ATTRIBUTES(DATABASE_NAMES);
 
 // The prepared constants, made at load after the strings.
 struct Constants {
@@ -76,32 +74,19 @@ struct Constants {
 };
 Constants g_constants;
 
-// The two functions (runtime/function.h): their bodies and their rows. The
-// load binds both to the module globals of the same names.
-int convertExpressions(PyObject* tree, PyObject* expressions) noexcept;
-Ref convertToPatternTree(PyObject* record) noexcept;
+// Declared here: its row comes before the conversion of XML content, which
+// calls it through its global.
+int convertExpressions(PyObject*, PyObject*) noexcept;
 
-constexpr runtime::Function kConvertExpressions = {kSource.site("_convertExpressions"),
-                                                   runtime::Binding::late,
-                                                   runtime::Convention::keywords,
-                                                   {{&g_names.tree, &g_names.expressions}, 2, 2},
-                                                   nullptr,
-                                                   __LINE__};
-
-constexpr char kConvertToPatternTreeDoc[] =
-    "\n\tConverts a pattern in a database into a PatternTree \n\t";
-constexpr runtime::Function kConvertToPatternTree = {
-    kSource.site("convertToPatternTree"),
+// _convertExpressions (runtime/function.h), bound by the load to the module
+// global of its name.
+constexpr runtime::Function<convertExpressions> kConvertExpressions = {
+    kSource.site("_convertExpressions"),
     runtime::Binding::late,
-    runtime::Convention::oneArgument,  // the interpreter checks its one argument
-    {{}, 1, 1},
-    kConvertToPatternTreeDoc,
+    runtime::Convention::keywords,
+    {{"tree", "expressions"}, 2},
+    nullptr,
     __LINE__};
-
-const runtime::ModuleFunction kFunctions[] = {
-    runtime::moduleFunction<convertToPatternTree, kConvertToPatternTree>(),
-    runtime::moduleFunction<convertExpressions, kConvertExpressions>(),
-};
 
 // Node kinds stored in a node's `type`.
 enum NodeKind : long { kVariable = 0, kCategories = 1, kXml = 2, kLiteral = 3, kWildcard = 4 };
@@ -128,7 +113,7 @@ Ref newPatternTree(PyObject* value, PyObject* parent) noexcept {
 int isKind(PyObject* record, PyObject* kind) noexcept {
     Ref type = getItem(record, g_names.type);
     if (!type) return -1;
-    return runtime::stringEquals(type.get(), kind, Py_EQ);
+    return runtime::richEquals(type.get(), kind, Py_EQ);
 }
 
 // htmlParser.unescape, with the global and the method looked up anew, for a
@@ -137,12 +122,6 @@ int unescapeMethod(runtime::LookedUpMethod& unescape) noexcept {
     Ref parser = getGlobal(g_names.htmlParser);
     if (!parser) return -1;
     return runtime::lookUpMethod(parser.get(), g_names.unescape, unescape);
-}
-
-// convert(tree, expressions), where `convert` is the module global
-// _convertExpressions; its result is dropped. 0, or -1.
-int callConvertExpressions(PyObject* convert, PyObject* tree, PyObject* expressions) noexcept {
-    return runtime::callGlobal<convertExpressions, kConvertExpressions>(convert, tree, expressions);
 }
 
 // ---------------------------------------------------------------------------
@@ -178,6 +157,11 @@ int convertXml(PyObject* tree, PyObject* record) noexcept {
         return failedAt(__LINE__);
     }
 
+    // "attributes" is read twice, for its length and again for the walk, and
+    // nothing is kept between the two reads: a record may be any mapping, and
+    // one that answers each read anew (fails, or gives another list, the
+    // second time) sees both reads, as the calling application's code may
+    // rely on. Not a read to save.
     Ref records = getItem(record, g_names.attributes);
     if (!records) return failedAt(__LINE__);
     const Py_ssize_t count = PyObject_Length(records.get());
@@ -193,16 +177,21 @@ int convertXml(PyObject* tree, PyObject* record) noexcept {
         }
     }
 
-    Ref convert = getGlobal(runtime::globalName<kConvertExpressions>);
+    Ref convert = getGlobal(runtime::globalName<kConvertExpressions>());
     if (!convert) return failedAt(__LINE__);
     Ref children = getItem(record, g_names.children);
     if (!children) return failedAt(__LINE__);
-    if (callConvertExpressions(convert.get(), node.get(), children.get()) < 0) {
+    // convert(node, children), its result dropped.
+    if (runtime::callGlobal<kConvertExpressions>(convert.get(), node.get(), children.get()) < 0) {
         return failedAt(__LINE__);
     }
     return 0;
 }
 
+// "value" is read anew for each use, never kept: once for the wildcard test,
+// then again for the node (a wildcard) or for the decoding (a literal). A
+// record may be any mapping, and one that answers each read anew sees every
+// read, as the calling application's code may rely on. Not reads to save.
 int convertLiteral(PyObject* tree, PyObject* record) noexcept {
     Ref value = getItem(record, g_names.value);
     if (!value) return failedAt(__LINE__);
@@ -316,13 +305,26 @@ Ref convertToPatternTree(PyObject* record) noexcept {
         return failedAt(__LINE__);
     }
 
-    Ref convert = getGlobal(runtime::globalName<kConvertExpressions>);
+    Ref convert = getGlobal(runtime::globalName<kConvertExpressions>());
     if (!convert) return failedAt(__LINE__);
-    if (callConvertExpressions(convert.get(), root.get(), expressions.get()) < 0) {
+    if (runtime::callGlobal<kConvertExpressions>(convert.get(), root.get(), expressions.get()) <
+        0) {
         return failedAt(__LINE__);
     }
     return root;
 }
+
+// convertToPatternTree (runtime/function.h), bound by the load to the module
+// global of its name.
+constexpr char kConvertToPatternTreeDoc[] =
+    "\n\tConverts a pattern in a database into a PatternTree \n\t";
+constexpr runtime::Function<convertToPatternTree> kConvertToPatternTree = {
+    kSource.site("convertToPatternTree"),
+    runtime::Binding::late,
+    runtime::Convention::oneArgument,  // the interpreter checks its one argument
+    {},                                // no names: the interpreter passes its one argument
+    kConvertToPatternTreeDoc,
+    __LINE__};
 
 // ---------------------------------------------------------------------------
 // The module
@@ -376,20 +378,12 @@ int loadStatements() noexcept {
     return 0;
 }
 
-runtime::ModuleDefinition definition() noexcept {
-    runtime::ModuleDefinition module;
-    module.docstring = kModuleDoc;
-    module.functions = kFunctions;
-    module.strings = kNameTable;
-    module.classAttributes = kClassAttributeTable;
-    module.site = kSource.site(nullptr);
-    module.makeConstants = makeConstants;
-    module.loadStatements = loadStatements;
-    return module;
-}
+constexpr runtime::ModuleDefinition kDefinition = {
+    kSource, kModuleDoc,    runtime::functionTable<kConvertToPatternTree, kConvertExpressions>,
+    kNames,  makeConstants, loadStatements};
 
 }  // namespace
 
 }  // namespace velmora::database
 
-VELMORA_INIT_ENTRY initdatabase() { velmora::runtime::loadModule(velmora::database::definition()); }
+VELMORA_INIT_ENTRY initdatabase() { velmora::runtime::loadModule(velmora::database::kDefinition); }

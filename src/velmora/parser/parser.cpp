@@ -47,71 +47,17 @@ constexpr runtime::ModuleSource kSource = {"parser", "parser.cpp", "src/velmora/
     ATTRIBUTE(gather, patternTreeType)            \
     ATTRIBUTE(getChildren, patternTreeType)       \
     ATTRIBUTE(getNext, patternTreeType)           \
-    IDENTIFIER(gotMatchFlag)                      \
     ATTRIBUTE(isMatch, patternTreeType)           \
     ATTRIBUTE(match, matchResultType)             \
     ATTRIBUTE(next, matchResultType)              \
-    ATTRIBUTE(parent, patternTreeType)            \
-    IDENTIFIER(pattern)                           \
-    IDENTIFIER(start)                             \
-    IDENTIFIER(startNode)                         \
-    IDENTIFIER(tree)
+    ATTRIBUTE(parent, patternTreeType)
 VELMORA_NAMES(PARSER_NAMES);
-VELMORA_CLASS_ATTRIBUTES(PARSER_NAMES);
 
 // The prepared constants, made at load after the strings.
 struct Constants {
     PyObject* wholeSlice;  // [:]
 };
 Constants g_constants;
-
-// The three functions (runtime/function.h): their bodies and their rows.
-// _transformNode is registered at module creation; the load binds the other
-// two to the module globals of the same names.
-int testMatch(PyObject* startNode, PyObject* pattern) noexcept;
-Ref transformNodeFromPython(PyObject* start, PyObject* pattern) noexcept;
-Ref transform(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noexcept;
-
-constexpr char kTestMatchDoc[] = "\n    Tests to see whether we got a match or not.\n    ";
-constexpr runtime::Function kTestMatch = {kSource.site("_testMatch"),
-                                          runtime::Binding::late,
-                                          runtime::Convention::keywords,
-                                          {{&g_names.startNode, &g_names.pattern}, 2, 2},
-                                          kTestMatchDoc,
-                                          __LINE__,
-                                          runtime::IntResult::truth};
-
-constexpr char kTransformNodeDoc[] =
-    "\n    Transforms the start node into a Variable that conveys the pattern. The\n"
-    "    other elements that were a part of the match are serialized as an expression\n"
-    "    list that is put into the new Variable\n    ";
-constexpr runtime::Function kTransformNode = {
-    kSource.site("_transformNode"),
-    runtime::Binding::created,
-    runtime::Convention::keywords,
-    {{&g_names.start, &g_names.pattern},
-     2,
-     2,
-     {&RuntimeState::patternTreeType, &RuntimeState::patternTreeType}},
-    kTransformNodeDoc,
-    __LINE__};
-
-constexpr char kTransformDoc[] =
-    "\n    Transforms the tree with the pattern, converting all matched nodes to\n"
-    "    Variable objects representing that match.\n    ";
-constexpr runtime::Function kTransform = {
-    kSource.site("transform"),
-    runtime::Binding::late,
-    runtime::Convention::keywords,
-    {{&g_names.tree, &g_names.pattern, &g_names.gotMatchFlag}, 2, 3},
-    kTransformDoc,
-    __LINE__};
-
-const runtime::ModuleFunction kFunctions[] = {
-    runtime::moduleFunction<transformNodeFromPython, kTransformNode>(),
-    runtime::moduleFunction<transform, kTransform>(),
-    runtime::moduleFunction<testMatch, kTestMatch>(),
-};
 
 // ---------------------------------------------------------------------------
 // _testMatch
@@ -150,6 +96,14 @@ int testMatch(PyObject* startNode, PyObject* pattern) noexcept {
     }
     return step == 0;
 }
+
+// _testMatch (runtime/function.h), bound by the load to the module global of
+// its name.
+constexpr char kTestMatchDoc[] = "\n    Tests to see whether we got a match or not.\n    ";
+constexpr runtime::Function<testMatch> kTestMatch = {
+    kSource.site("_testMatch"),    runtime::Binding::late, runtime::Convention::keywords,
+    {{"startNode", "pattern"}, 2}, kTestMatchDoc,          __LINE__,
+    runtime::IntResult::truth};
 
 // ---------------------------------------------------------------------------
 // _transformNode
@@ -321,13 +275,29 @@ Ref transformNode(PyObject* startObject, PyObject* patternObject) noexcept {
     return variable;
 }
 
+// The direct entry of _transformNode: early-bound, a level of its own.
+constexpr runtime::Level<transformNode> kDirectTransformNode = {kSource.site("_transformNode")};
+
 // _transformNode as Python calls it, after the argument type test: the direct
 // entry, one level further down.
 Ref transformNodeFromPython(PyObject* start, PyObject* pattern) noexcept {
-    Ref variable = runtime::runLevel<transformNode>(kTransformNode.site, start, pattern);
+    Ref variable = kDirectTransformNode.run(start, pattern);
     if (!variable) return failedAt(__LINE__);
     return variable;
 }
+
+// _transformNode (runtime/function.h), registered at module creation.
+constexpr char kTransformNodeDoc[] =
+    "\n    Transforms the start node into a Variable that conveys the pattern. The\n"
+    "    other elements that were a part of the match are serialized as an expression\n"
+    "    list that is put into the new Variable\n    ";
+constexpr runtime::Function<transformNodeFromPython> kTransformNode = {
+    kDirectTransformNode.site,
+    runtime::Binding::created,
+    runtime::Convention::keywords,
+    {{"start", "pattern"}, 2, {&RuntimeState::patternTreeType, &RuntimeState::patternTreeType}},
+    kTransformNodeDoc,
+    __LINE__};
 
 // ---------------------------------------------------------------------------
 // transform
@@ -349,10 +319,9 @@ Ref transform(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noexcep
         const int more = compareWithNone(start.get(), Py_NE);
         if (more < 0) return failedAt(__LINE__);
         if (!more) break;
-        Ref test = getGlobal(runtime::globalName<kTestMatch>);
+        Ref test = getGlobal(runtime::globalName<kTestMatch>());
         if (!test) return failedAt(__LINE__);
-        const int truth =
-            runtime::callGlobal<testMatch, kTestMatch>(test.get(), start.get(), pattern);
+        const int truth = runtime::callGlobal<kTestMatch>(test.get(), start.get(), pattern);
         if (truth < 0) return failedAt(__LINE__);
         if (truth) {
             const int hasFlag = compareWithNone(gotMatchFlag, Py_NE);
@@ -362,8 +331,7 @@ Ref transform(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noexcep
                 return failedAt(__LINE__);
             }
             if (pattern != Py_None && convertTest(pattern, type) < 0) return failedAt(__LINE__);
-            // The direct entry of _transformNode: early-bound, a level of its own.
-            start = runtime::runLevel<transformNode>(kTransformNode.site, start.get(), pattern);
+            start = kDirectTransformNode.run(start.get(), pattern);
             if (!start) return failedAt(__LINE__);
             Ref parent = getAttr(start.get(), g_attributes.parent);
             if (!parent) return failedAt(__LINE__);
@@ -376,6 +344,18 @@ Ref transform(PyObject* tree, PyObject* pattern, PyObject* gotMatchFlag) noexcep
     }
     return returnNode;
 }
+
+// transform (runtime/function.h), bound by the load to the module global of
+// its name.
+constexpr char kTransformDoc[] =
+    "\n    Transforms the tree with the pattern, converting all matched nodes to\n"
+    "    Variable objects representing that match.\n    ";
+constexpr runtime::Function<transform> kTransform = {kSource.site("transform"),
+                                                     runtime::Binding::late,
+                                                     runtime::Convention::keywords,
+                                                     {{"tree", "pattern", "gotMatchFlag"}, 2},
+                                                     kTransformDoc,
+                                                     __LINE__};
 
 // ---------------------------------------------------------------------------
 // The module
@@ -400,20 +380,12 @@ int loadStatements() noexcept {
     return 0;
 }
 
-runtime::ModuleDefinition definition() noexcept {
-    runtime::ModuleDefinition module;
-    module.docstring = kModuleDoc;
-    module.functions = kFunctions;
-    module.strings = kNameTable;
-    module.classAttributes = kClassAttributeTable;
-    module.site = kSource.site(nullptr);
-    module.makeConstants = makeConstants;
-    module.loadStatements = loadStatements;
-    return module;
-}
+constexpr runtime::ModuleDefinition kDefinition = {
+    kSource, kModuleDoc,    runtime::functionTable<kTransformNode, kTransform, kTestMatch>,
+    kNames,  makeConstants, loadStatements};
 
 }  // namespace
 
 }  // namespace velmora::parser
 
-VELMORA_INIT_ENTRY initparser() { velmora::runtime::loadModule(velmora::parser::definition()); }
+VELMORA_INIT_ENTRY initparser() { velmora::runtime::loadModule(velmora::parser::kDefinition); }

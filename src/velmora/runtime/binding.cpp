@@ -4,31 +4,24 @@ namespace velmora::runtime {
 
 namespace {
 
-PyObject* nameAt(const Parameters& parameters, int index) noexcept {
-    return *parameters.names[index];
-}
-
 void argumentCountError(const char* function, const Parameters& parameters,
                         Py_ssize_t given) noexcept {
-    const bool hasOptional = parameters.required < parameters.total;
+    const int total = parameters.total();
+    const bool hasOptional = parameters.required < total;
     const bool tooFew = given < parameters.required;
     const char* bound = !hasOptional ? "exactly" : tooFew ? "at least" : "at most";
-    const Py_ssize_t expected = tooFew ? parameters.required : parameters.total;
+    const Py_ssize_t expected = tooFew ? parameters.required : total;
     PyErr_Format(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)",
                  function, bound, expected, "s", given);
 }
 
 // Index of the parameter whose name equals the byte-string or unicode `key`
 // among parameters [from, to), or -1; -2 when a comparison failed.
-int findByContents(const Parameters& parameters, PyObject* key, int from, int to) noexcept {
+int findByContents(PyObject* const* names, PyObject* key, int from, int to) noexcept {
     for (int i = from; i < to; ++i) {
-        PyObject* name = nameAt(parameters, i);
+        PyObject* name = names[i];
         if (PyString_Check(key)) {
-            if (PyString_GET_SIZE(key) == PyString_GET_SIZE(name) &&
-                memcmp(PyString_AS_STRING(key), PyString_AS_STRING(name),
-                       PyString_GET_SIZE(name)) == 0) {
-                return i;
-            }
+            if (sameBytes(key, name)) return i;
         } else {
             const int cmp = PyUnicode_Compare(key, name);
             if (cmp == -1 && PyErr_Occurred()) return -2;
@@ -56,7 +49,7 @@ void bindKeyword(Arguments& bound, int index, PyObject* value) noexcept {
     bound.values[index] = value;
 }
 
-int matchKeywords(PyObject* kwds, const char* function, const Parameters& parameters,
+int matchKeywords(PyObject* kwds, const char* function, int total, PyObject* const* names,
                   Arguments& bound, Py_ssize_t positional) noexcept {
     const int n = static_cast<int>(positional);
     Py_ssize_t pos = 0;
@@ -64,8 +57,8 @@ int matchKeywords(PyObject* kwds, const char* function, const Parameters& parame
     PyObject* value;
     while (PyDict_Next(kwds, &pos, &key, &value)) {
         int index = -1;
-        for (int i = n; i < parameters.total; ++i) {
-            if (key == nameAt(parameters, i)) {
+        for (int i = n; i < total; ++i) {
+            if (key == names[i]) {
                 index = i;
                 break;
             }
@@ -78,10 +71,10 @@ int matchKeywords(PyObject* kwds, const char* function, const Parameters& parame
             // The key is held: a unicode comparison can run Python code.
             Ref heldKey = Ref::borrow(key);
             Ref heldValue = Ref::borrow(value);
-            index = findByContents(parameters, key, n, parameters.total);
+            index = findByContents(names, key, n, total);
             if (index == -2) return -1;
             if (index < 0) {
-                const int repeated = findByContents(parameters, key, 0, n);
+                const int repeated = findByContents(names, key, 0, n);
                 if (repeated == -2) return -1;
                 Ref text = keyText(key);
                 if (!text) return -1;
@@ -107,26 +100,28 @@ int matchKeywords(PyObject* kwds, const char* function, const Parameters& parame
 }  // namespace
 
 int bindAnyArguments(PyObject* args, PyObject* kwds, const char* function,
-                     const Parameters& parameters, Arguments& bound) noexcept {
+                     const Parameters& parameters, PyObject* const* names,
+                     Arguments& bound) noexcept {
+    const int total = parameters.total();
     const Py_ssize_t n = PyTuple_GET_SIZE(args);
     if (kwds == nullptr) {
-        if (n < parameters.required || n > parameters.total) {
+        if (n < parameters.required || n > total) {
             argumentCountError(function, parameters, n);
             return -1;
         }
-    } else if (n > parameters.total) {
+    } else if (n > total) {
         argumentCountError(function, parameters, n);
         return -1;
     }
     for (Py_ssize_t i = 0; i < n; ++i) bound.values[i] = PyTuple_GET_ITEM(args, i);
-    for (int i = static_cast<int>(n); i < parameters.total; ++i) bound.values[i] = Py_None;
+    for (int i = static_cast<int>(n); i < total; ++i) bound.values[i] = Py_None;
     if (kwds == nullptr) return 0;
 
     Py_ssize_t remaining = PyDict_Size(kwds);
-    for (int i = static_cast<int>(n); i < parameters.total; ++i) {
+    for (int i = static_cast<int>(n); i < total; ++i) {
         const bool required = i < parameters.required;
         if (!required && remaining <= 0) break;
-        PyObject* value = PyDict_GetItem(kwds, nameAt(parameters, i));
+        PyObject* value = PyDict_GetItem(kwds, names[i]);
         if (value != nullptr) {
             bindKeyword(bound, i, value);
             --remaining;
@@ -135,7 +130,7 @@ int bindAnyArguments(PyObject* args, PyObject* kwds, const char* function,
             return -1;
         }
     }
-    if (remaining > 0) return matchKeywords(kwds, function, parameters, bound, n);
+    if (remaining > 0) return matchKeywords(kwds, function, total, names, bound, n);
     return 0;
 }
 

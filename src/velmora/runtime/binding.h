@@ -5,22 +5,29 @@
 #include <Python.h>
 
 #include "velmora/runtime/fastpaths.h"
+#include "velmora/runtime/hints.h"
 #include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
 
-// The parameters of one function. `names` point at interned strings made at
-// load; the first `required` parameters have no default and the others
-// default to None. A parameter with a class takes None or an instance of the
-// class bound at load in that member of the runtime state (the argument type
-// test after binding).
+// The parameters of one function, each name written once, in its row: the
+// first `required` parameters have no default and the others default to
+// None. A parameter with a class takes None or an instance of the class bound
+// at load in that member of the runtime state (the argument type test after
+// binding). A call binds them by their interned names, made at load.
 struct Parameters {
     static constexpr int kMax = 3;
-    PyObject* const* names[kMax];
+    const char* names[kMax];
     int required;
-    int total;
     PyTypeObject* RuntimeState::*classes[kMax] = {};
+
+    // How many there are: the names given.
+    constexpr int total() const noexcept {
+        int count = 0;
+        while (count < kMax && names[count] != nullptr) ++count;
+        return count;
+    }
 };
 
 // The values bound to the parameters of one call. A value given by position
@@ -37,18 +44,20 @@ struct Arguments {
 
 // The binding of any call that is not the plain one below.
 [[nodiscard]] int bindAnyArguments(PyObject* args, PyObject* kwds, const char* function,
-                                   const Parameters& parameters, Arguments& bound) noexcept;
+                                   const Parameters& parameters, PyObject* const* names,
+                                   Arguments& bound) noexcept;
 
-// Binds `args` and `kwds` (null when the call has no keywords) to the
-// parameters of `function` (its name, as the messages show it). 0, or -1 with
-// TypeError set.
-[[nodiscard]] inline int bindArguments(PyObject* args, PyObject* kwds, const char* function,
-                                       const Parameters& parameters, Arguments& bound) noexcept {
-    if (isPlainCall(args, kwds, parameters.total)) {
-        for (int i = 0; i < parameters.total; ++i) bound.values[i] = PyTuple_GET_ITEM(args, i);
+// Binds `args` and `kwds` (null when the call has no keywords) to the `total`
+// parameters of `function` (its name, as the messages show it), whose
+// interned names are `names`. 0, or -1 with TypeError set.
+[[nodiscard]] VELMORA_INLINE int bindArguments(PyObject* args, PyObject* kwds, int total,
+                                               const char* function, const Parameters& parameters,
+                                               PyObject* const* names, Arguments& bound) noexcept {
+    if (isPlainCall(args, kwds, total)) {
+        for (int i = 0; i < total; ++i) bound.values[i] = PyTuple_GET_ITEM(args, i);
         return 0;
     }
-    return bindAnyArguments(args, kwds, function, parameters, bound);
+    return bindAnyArguments(args, kwds, function, parameters, names, bound);
 }
 
 // The argument type test: SystemError "Missing type object" when `type` is

@@ -1,11 +1,8 @@
 #include "velmora/runtime/fastpaths.h"
 
-#include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
-
-FastPaths g_fastPaths;
 
 namespace {
 
@@ -30,7 +27,7 @@ bool findOnClass(PyClassObject* type, PyObject* name, PyObject*& value) noexcept
 }  // namespace
 
 void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) noexcept {
-    FastPaths& fast = g_fastPaths;
+    FastPaths& fast = state().fastPaths;
     if (fast.stringKeysLookup == nullptr) {
         if (PyObject* fresh = PyDict_New()) {
             fast.stringKeysLookup = reinterpret_cast<PyDictObject*>(fresh)->ma_lookup;
@@ -80,7 +77,7 @@ bool heapTypeUnchanged(PyTypeObject* type, const ClassAttribute& attribute) noex
 }
 
 PyMethodDef* builtinMethodOf(PyObject* descriptor, PyTypeObject* type) noexcept {
-    PyTypeObject* descriptorType = g_fastPaths.methodDescriptorType;
+    PyTypeObject* descriptorType = state().fastPaths.methodDescriptorType;
     if (descriptor == nullptr || descriptorType == nullptr ||
         Py_TYPE(descriptor) != descriptorType) {
         return nullptr;
@@ -92,10 +89,36 @@ PyMethodDef* builtinMethodOf(PyObject* descriptor, PyTypeObject* type) noexcept 
 PyGetSetDef* getterOf(PyObject* descriptor, PyTypeObject* type) noexcept {
     if (descriptor == nullptr || Py_TYPE(descriptor) != &PyGetSetDescr_Type) return nullptr;
     auto* getset = reinterpret_cast<PyGetSetDescrObject*>(descriptor);
+    // (Every get-set descriptor that a Python program can reach has a getter.)
     if (getset->d_getset->get == nullptr || !PyType_IsSubtype(type, getset->d_type)) {
         return nullptr;
     }
     return getset->d_getset;
+}
+
+PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int flags,
+                         Ref& shadow) noexcept {
+    PyTypeObject* type = Py_TYPE(self);
+    if (type->tp_getattro != PyObject_GenericGetAttr) return nullptr;
+    PyMethodDef* method = isPreparedFor(self, attribute)
+                              ? attribute.method
+                              : builtinMethodOf(_PyType_Lookup(type, *attribute.name), type);
+    if (method == nullptr || (method->ml_flags & ~METH_COEXIST) != flags) return nullptr;
+    // An instance attribute comes before a method of the type.
+    const Py_ssize_t offset = type->tp_dictoffset;
+    PyObject** dictionary =
+        offset > 0   ? reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset)
+        : offset < 0 ? _PyObject_GetDictPtr(self)
+                     : nullptr;
+    if (dictionary != nullptr && *dictionary != nullptr) {
+        // Held: a key's __eq__ can replace or clear the instance dictionary
+        // during the lookup, as in the interpreter's own attribute lookup,
+        // which searches it once, as here.
+        Ref held = Ref::borrow(*dictionary);
+        shadow = Ref::borrow(PyDict_GetItem(held.get(), *attribute.name));
+        if (shadow) return nullptr;
+    }
+    return method;
 }
 
 PyObject* functionOfInstance(PyObject* object, PyObject* name) noexcept {

@@ -4,55 +4,68 @@
 // path, subclasses, instance attributes, changed classes, replaced globals,
 // tracers and the recursion limit included. The guards are below; the
 // operations that take a fast path live with their subjects and call its
-// guard. Each test named here (suite, case, test) fails without the guard.
+// guard. Each test named here (suite, case, test) fails without the guard;
+// each clause of a guard fails one of them, but for the few that no Python
+// program can make matter, which say so where they stand.
 //
 // clang-format off
 // fast path (where)        what it skips                         guard
 //   pinned by
 // ------------------------ ------------------------------------- --------------------------
 // plain binding            matching keywords to parameters       isPlainCall
-//   (binding.h)              test_database BindingTest test_keyword_dict_cleared_during_the_call
+//   (binding.h)              test_parser TestMatchTest test_binding_rows, test_database
+//                            UnicodeWidthTest test_output_and_keywords
 // own function             the argument tuple, call protocol and isOwnFunction
 //   (function.h)           result of a global that still holds
 //                          our own function
-//                            test_parser TransformTest
-//                            test_test_match_is_late_bound_and_transform_node_early_bound
+//                            test_fastpaths OwnFunctionTest
 // namespace search         the generic search of a module        searchWithoutCode
-//   (globals.cpp)          global, and its call when the name
+//   (globals.h)            global, and its call when the name
 //                          is at home
 //                            test_parser TransformTest test_namespace_with_a_key_that_runs_code,
 //                            test_fastpaths NamespaceSearchTest
 // prepared method          attribute lookup and bound method of  preparedMethod
 //   (attributes.h)         a method of a bound class             (isPreparedFor, lacksEntry)
 //                            test_parser TransformTest
-//                            test_instance_attributes_come_before_methods, TestMatchTest
-//                            test_instance_dictionary_searched_as_the_interpreter_searches_it
-// method without binding   the bound method of a built-in method plainMethod (attributes.cpp)
+//                            test_instance_attributes_come_before_methods, test_prepared
+//                            ChangedClassTest test_subclass_given_the_tag_of_the_bound_class,
+//                            test_class_changed_by_c_code, test_heap_class_given_its_old_tag_back,
+//                            test_bound_classes_whose_attributes_the_modules_cannot_take_straight_away
+// method without binding   the bound method of a built-in method plainMethod
 //   (attributes.cpp)       that generic lookup finds
-//                            test_parser TestMatchTest
-//                            test_instance_dictionary_replaced_during_the_method_lookup
+//                            test_fastpaths MethodWithoutBindingTest, test_parser TestMatchTest
+//                            test_instance_dictionary_searched_as_the_interpreter_searches_it
 // get-set access           attribute lookup or assignment of a   preparedGetter,
 //   (attributes.h)         get-set descriptor of a bound class   preparedSetter
 //                            test_prepared ChangedClassTest test_class_changed_by_c_code,
-//                            test_heap_class_given_its_old_tag_back
+//                            test_bound_classes_whose_attributes_the_modules_cannot_take_straight_away
+// getter by name           the generic attribute lookup of a     lookedUpGetter
+//   (attributes.cpp)       get-set descriptor, down to its getter
+//                            test_fastpaths GetterByNameTest, test_prepared
+//                            GenericMatchResultTest test_class_changed_by_c_code
 // attribute slot           PyObject_GetAttr's checks of an       readsThroughSlot
 //   (attributes.h)         interned name
 //                            test_fastpaths AttributeSlotTest
 // class call               type_call's dispatch                  callsSlotsDirectly
 //   (construct.cpp)          test_prepared ChangedClassTest test_heap_class
 // None comparison          the rich comparison with None         comparesWithNoneByIdentity
-//   (truth.h)                test_parser TransformTest
-//                            test_comparison_with_none_at_the_recursion_limit, test_prepared
-//                            ChangedClassTest test_heap_class_given_a_comparison_after_the_load
+//   (truth.h)                test_fastpaths NoneComparisonTest, test_prepared ChangedClassTest
+//                            test_heap_class_given_a_comparison_after_the_load
 // text comparison          decoding and the rich comparison of   textEquality
-//   (truth.cpp)            exact byte and unicode strings
-//                            test_database ComparisonTest (all three)
+//   (truth.cpp)            exact byte and unicode strings, and
+//                          of None with an exact byte string
+//                            test_database ComparisonTest test_byte_string_that_ascii_cannot_decode,
+//                            test_default_encoding_other_than_ascii, test_fastpaths
+//                            TextComparisonTest
+// list membership          the membership test's dispatch to an  searchedByIndex
+//   (truth.cpp)            exact list
+//                            test_fastpaths ListMembershipTest
 // sequence walk            the iterator of an exact list or      walksByIndex
 //   (iteration.h)          tuple
-//                            test_database ConvertExpressionsTest test_list_changed_during_the_walk
+//                            test_fastpaths SequenceWalkTest
 // old-style method         the bound method and argument tuples  functionOfInstance
 //   (oldstyle.cpp)         of htmlParser.unescape
-//                            test_database UnescapeTest (all four)
+//                            test_database UnescapeTest test_where_the_method_is_found
 // clang-format on
 //
 // The recursion levels that a skipped call or comparison would have entered
@@ -68,27 +81,12 @@
 #include <cstring>
 
 #include "velmora/runtime/hints.h"
+#include "velmora/runtime/ref.h"
 #include "velmora/runtime/state.h"
 
 namespace velmora::runtime {
 
-// What the fast paths read, found once by the load (prepareFastPaths).
-struct FastPaths {
-    // The type of built-in method descriptors, which the API does not name.
-    PyTypeObject* methodDescriptorType = nullptr;
-    // The lookup of a dictionary that has only ever held exact byte-string
-    // keys, taken from a new dictionary (the interpreter gives a dictionary
-    // another lookup once any other key goes in). A search with it compares
-    // keys by identity and by bytes only: it runs no Python code.
-    decltype(PyDictObject::ma_lookup) stringKeysLookup = nullptr;
-    // The bound PatternTree class when its instances compare with None by
-    // the interpreter's default comparison and it is not a heap type, whose
-    // slots stay what they are: the comparison is settled by the class alone.
-    PyTypeObject* plainComparingClass = nullptr;
-};
-
-// Each module links its own copy (hidden visibility keeps them apart).
-extern FastPaths g_fastPaths;
+// What the fast paths read is part of the runtime state (FastPaths, state.h).
 
 struct ClassAttribute;
 
@@ -114,14 +112,14 @@ void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) no
     return kwds == nullptr && PyTuple_GET_SIZE(args) == parameters;
 }
 
-// True when `function` is the built-in function made from `method` with no
-// bound object: a module global that still holds one of our own functions,
-// which its caller may then run directly.
+// True when `function` is a built-in function made from `method`: a module
+// global that still holds one of our own functions, which its caller may
+// then run directly. (Whatever object such a function is bound to, our
+// entries ignore it.)
 [[nodiscard]] VELMORA_INLINE bool isOwnFunction(PyObject* function,
                                                 const PyMethodDef* method) noexcept {
     return PyCFunction_Check(function) &&
-           reinterpret_cast<PyCFunctionObject*>(function)->m_ml == method &&
-           reinterpret_cast<PyCFunctionObject*>(function)->m_self == nullptr;
+           reinterpret_cast<PyCFunctionObject*>(function)->m_ml == method;
 }
 
 // Searches the dictionary `dictionary` for the interned name `name` when
@@ -133,10 +131,14 @@ void prepareFastPaths(const PreparedAttribute* attributes, std::size_t count) no
 [[nodiscard]] VELMORA_INLINE bool searchWithoutCode(PyObject* dictionary, PyObject* name,
                                                     PyObject*& value) noexcept {
     value = nullptr;
+    // No Python program can make the next three matter: every dictionary
+    // searched here is a dict (the check keeps anything else from being read
+    // as one), the interpreter searches a subclass's table as it searches a
+    // dict's, and an interned name always has its hash.
     if (!PyDict_Check(dictionary)) return false;
     auto* table = reinterpret_cast<PyDictObject*>(dictionary);
     if (table->ma_used == 0) return true;
-    if (!PyDict_CheckExact(dictionary) || table->ma_lookup != g_fastPaths.stringKeysLookup) {
+    if (!PyDict_CheckExact(dictionary) || table->ma_lookup != state().fastPaths.stringKeysLookup) {
         return false;
     }
     const long hash = reinterpret_cast<PyStringObject*>(name)->ob_shash;
@@ -240,7 +242,7 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
                                                          int flags) noexcept {
     if (attribute.methodFlags != flags || !isPreparedFor(self, attribute)) return nullptr;
     const Py_ssize_t offset = attribute.dictOffset;
-    if (offset < 0) return nullptr;
+    if (offset < 0) return nullptr;  // a class of variable size, which no bound class is
     if (offset > 0 &&
         !lacksEntry(*reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + offset),
                     *attribute.name)) {
@@ -248,6 +250,13 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
     }
     return attribute.method;
 }
+
+// What generic attribute lookup gives for self.name when the type's
+// attribute of that name is a built-in method with `flags`: the method, or,
+// in `shadow`, the instance attribute that comes before it. Null, with
+// `shadow` empty, when the lookup could give anything else.
+[[nodiscard]] PyMethodDef* plainMethod(PyObject* self, const ClassAttribute& attribute, int flags,
+                                       Ref& shadow) noexcept;
 
 // The getter of the prepared get-set descriptor of `object`'s class, a data
 // descriptor that comes before any instance attribute, or null.
@@ -268,6 +277,16 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
                : nullptr;
 }
 
+// The getter that generic attribute lookup calls for object.name: the
+// class's lookup is the generic one and what the class has of that name is a
+// get-set descriptor with a getter, a data descriptor, which comes before any
+// instance attribute. Null when the lookup could give anything else.
+[[nodiscard]] inline PyGetSetDef* lookedUpGetter(PyObject* object, PyObject* name) noexcept {
+    PyTypeObject* type = Py_TYPE(object);
+    if (type->tp_getattro != PyObject_GenericGetAttr) return nullptr;
+    return getterOf(_PyType_Lookup(type, name), type);
+}
+
 // getattr(object, name) for an interned byte-string name is the call of the
 // class's tp_getattro, when it has one: all that PyObject_GetAttr does then.
 [[nodiscard]] VELMORA_INLINE getattrofunc readsThroughSlot(PyObject* object) noexcept {
@@ -278,7 +297,9 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 // Classes
 
 // A call of the class `type` that type_call runs as tp_new, then tp_init:
-// its metaclass is exactly `type`, and it makes instances.
+// its metaclass is exactly `type`, and it makes instances. (No bound class
+// can be `type` itself or lack tp_new: the load checks their size, and every
+// class made in Python has one.)
 [[nodiscard]] inline bool callsSlotsDirectly(PyTypeObject* type) noexcept {
     return Py_TYPE(type) == &PyType_Type && type != &PyType_Type && type->tp_new != nullptr;
 }
@@ -288,20 +309,23 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 // instance dictionary; the class, then its bases, each searched without
 // running Python code); null when the lookup would give anything else or
 // could run Python code. Names that begin with two underscores are the
-// lookup's own business.
+// lookup's own business. (The modules look up only "unescape", for which
+// that clause cannot matter; nor can the searches without code, since the
+// interpreter's lookup would run that code in the same order, nor a base
+// that is not a class, which Python cannot give an old-style class.)
 [[nodiscard]] PyObject* functionOfInstance(PyObject* object, PyObject* name) noexcept;
 
 // ---------------------------------------------------------------------------
 // Comparisons and walks
 
 // True when `object == None` is settled by the interpreter's default
-// comparison: the type has no rich or three-way comparison of its own, no
-// coercion, and is no old-style instance.
+// comparison: the type has no rich or three-way comparison of its own and no
+// coercion. (Old-style instances have both comparisons.)
 [[nodiscard]] VELMORA_INLINE bool comparesByDefault(PyTypeObject* type) noexcept {
     if (PyType_HasFeature(type, Py_TPFLAGS_HAVE_RICHCOMPARE) && type->tp_richcompare != nullptr) {
         return false;
     }
-    if (type->tp_compare != nullptr || type == &PyInstance_Type) return false;
+    if (type->tp_compare != nullptr) return false;
     const PyNumberMethods* number = type->tp_as_number;
     return number == nullptr || number->nb_coerce == nullptr;
 }
@@ -311,25 +335,34 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
 // default.
 [[nodiscard]] VELMORA_INLINE bool comparesWithNoneByIdentity(PyObject* object) noexcept {
     PyTypeObject* type = Py_TYPE(object);
-    return object == Py_None || type == g_fastPaths.plainComparingClass || comparesByDefault(type);
+    return object == Py_None || type == state().fastPaths.plainComparingClass ||
+           comparesByDefault(type);
 }
 
-// Whether `a == b` holds for an exact unicode or byte string `a` and an exact
-// byte string `b`, as the interpreter's comparison settles it without running
-// any code of a class or a codec: 1 or 0, or -1 when it is not settled here.
-// Two byte strings compare by length and bytes. A unicode string and a byte
-// string of ASCII characters compare by length and code units while the
-// default encoding is ASCII, which is what decoding the byte string first
-// would give; a byte string with other bytes could fail to decode, which the
-// interpreter reports with a warning, so it is not settled here.
+// True when the byte strings `a` and `b` (of any class) hold the same bytes.
+[[nodiscard]] VELMORA_INLINE bool sameBytes(PyObject* a, PyObject* b) noexcept {
+    const Py_ssize_t size = PyString_GET_SIZE(a);
+    return size == PyString_GET_SIZE(b) &&
+           std::memcmp(PyString_AS_STRING(a), PyString_AS_STRING(b), size) == 0;
+}
+
+// Whether `a == b` holds for an exact byte string `b`, as the interpreter's
+// comparison settles it without running any code of a class or a codec,
+// when `a` is an exact unicode or byte string or None: 1 or 0, or -1 when
+// it is not settled here. Two byte strings compare by length and bytes; None
+// equals no byte string (the default comparison, since neither class
+// compares with the other). A unicode string and a byte string of ASCII
+// characters compare by length and code units while the default encoding is
+// ASCII, which is what decoding the byte string first would give; a byte
+// string with other bytes could fail to decode, which the interpreter
+// reports with a warning, so it is not settled here.
 [[nodiscard]] inline int textEquality(PyObject* a, PyObject* b) noexcept {
     if (!PyString_CheckExact(b)) return -1;
+    if (PyString_CheckExact(a)) return sameBytes(a, b);
+    if (a == Py_None) return 0;
+    if (!PyUnicode_CheckExact(a)) return -1;
     const Py_ssize_t size = PyString_GET_SIZE(b);
     const char* bytes = PyString_AS_STRING(b);
-    if (PyString_CheckExact(a)) {
-        return PyString_GET_SIZE(a) == size && std::memcmp(PyString_AS_STRING(a), bytes, size) == 0;
-    }
-    if (!PyUnicode_CheckExact(a)) return -1;
     for (Py_ssize_t i = 0; i < size; ++i) {
         if (static_cast<unsigned char>(bytes[i]) >= 0x80) return -1;
     }
@@ -341,6 +374,13 @@ void prepareClassAttribute(ClassAttribute& attribute, PyTypeObject* type) noexce
         if (units[i] != static_cast<Py_UNICODE>(bytes[i])) return 0;
     }
     return 1;
+}
+
+// `item in container` for an exact list is the list's own search: by index,
+// its length read at each step, each element tried by identity first, then
+// by the rich comparison of `item` with it.
+[[nodiscard]] VELMORA_INLINE bool searchedByIndex(PyObject* container) noexcept {
+    return PyList_CheckExact(container);
 }
 
 // An exact list or tuple, walked by index with its length read at each step,

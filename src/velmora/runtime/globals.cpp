@@ -5,22 +5,19 @@
 
 namespace velmora::runtime {
 
-Ref lookUpGlobal(PyObject* name) noexcept {
-    RuntimeState& st = state();
-    if (st.moduleDict != nullptr) {
-        // A namespace of string keys is searched straight away, as the
-        // interpreter's own search would run: without Python code.
-        PyObject* value;
-        if (!searchWithoutCode(st.moduleDict, name, value)) {
-            value = PyDict_GetItem(st.moduleDict, name);
-        }
-        if (value != nullptr) return Ref::borrow(value);
-    }
-    if (st.builtins != nullptr) {
-        if (PyObject* value = PyObject_GetAttr(st.builtins, name)) return Ref::steal(value);
+Ref builtinGlobal(PyObject* name) noexcept {
+    if (PyObject* builtins = state().builtins) {
+        if (PyObject* value = PyObject_GetAttr(builtins, name)) return Ref::steal(value);
     }
     PyErr_Format(PyExc_NameError, "name '%.200s' is not defined", PyString_AS_STRING(name));
     return {};
+}
+
+Ref lookUpGlobal(PyObject* name) noexcept {
+    if (PyObject* namespace_ = state().moduleDict) {
+        if (PyObject* value = PyDict_GetItem(namespace_, name)) return Ref::borrow(value);
+    }
+    return builtinGlobal(name);
 }
 
 int setGlobal(PyObject* name, PyObject* value) noexcept {

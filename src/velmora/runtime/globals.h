@@ -11,19 +11,25 @@
 
 namespace velmora::runtime {
 
-// The module global `name` (an interned string): the module dictionary first,
-// then the builtins module, else NameError. Looked up anew at every use.
+// The module global `name` (an interned string) when the module dictionary
+// has none of it: the builtins module's, else NameError.
+[[nodiscard]] Ref builtinGlobal(PyObject* name) noexcept;
+
+// The module global `name` the long way: the module dictionary, searched
+// as the interpreter searches it, then builtinGlobal.
 [[nodiscard]] Ref lookUpGlobal(PyObject* name) noexcept;
 
-// The same, with the search of a namespace of string keys that finds the
-// name inlined (searchWithoutCode).
+// The module global `name` (an interned string): the module dictionary first,
+// then the builtins module, else NameError. Looked up anew at every use; a
+// namespace of string keys is searched inline (searchWithoutCode), once.
 [[nodiscard]] VELMORA_INLINE Ref getGlobal(PyObject* name) noexcept {
     PyObject* namespace_ = state().moduleDict;
     PyObject* value;
-    if (namespace_ != nullptr && searchWithoutCode(namespace_, name, value) && value != nullptr) {
-        return Ref::borrow(value);
+    if (namespace_ == nullptr || !searchWithoutCode(namespace_, name, value)) {
+        return lookUpGlobal(name);
     }
-    return lookUpGlobal(name);
+    if (value != nullptr) return Ref::borrow(value);
+    return builtinGlobal(name);
 }
 
 // Binds the module global `name` to `value`. 0, or -1.

@@ -38,15 +38,29 @@ PyObject* makeString(const ConstantString& entry) noexcept {
 // Fills the empty slots, in table order. 0, or -1.
 int makeStrings(Table<ConstantString> strings) noexcept {
     for (const ConstantString& entry : strings) {
-        if (*entry.slot != nullptr) continue;
+        if (*entry.slot != nullptr || entry.text == nullptr) continue;
         *entry.slot = makeString(entry);
         if (*entry.slot == nullptr) return -1;
     }
     return 0;
 }
 
-// The module's namespace, its builtins, and the strings of the runtime and the
-// module.
+// The interned names of a function's global and of its parameters, where
+// they are still missing. 0, or -1.
+int makeFunctionNames(const FunctionRow& function, FunctionState& state) noexcept {
+    const Parameters& parameters = function.parameters;
+    const ConstantString names[] = {
+        {&state.name, function.name(), true},
+        {&state.parameterNames[0], parameters.names[0], true},
+        {&state.parameterNames[1], parameters.names[1], true},
+        {&state.parameterNames[2], parameters.names[2], true},
+    };
+    static_assert(Parameters::kMax == 3, "a name for each parameter");
+    return makeStrings(names);
+}
+
+// The module's namespace, its builtins, and the strings of the runtime, the
+// module and its functions.
 int takeNamespace(PyObject* module, const ModuleDefinition& definition) noexcept {
     RuntimeState& st = state();
     PyObject* dict = PyModule_GetDict(module);
@@ -70,15 +84,13 @@ int takeNamespace(PyObject* module, const ModuleDefinition& definition) noexcept
         {&st.importName, "__import__", true},
         {&st.vtableName, "__pyx_vtable__", true},
         {&st.testName, "__test__", true},
-        {&st.shortName, definition.site.module, true},
+        {&st.shortName, definition.source.module, true},
     };
-    if (makeStrings(runtimeStrings) < 0 || makeStrings(definition.strings) < 0) {
+    if (makeStrings(runtimeStrings) < 0 || makeStrings(definition.names.strings) < 0) {
         return failedAt(__LINE__);
     }
     for (const ModuleFunction& function : definition.functions) {
-        if (*function.name != nullptr) continue;
-        *function.name = PyString_InternFromString(function.function->name());
-        if (*function.name == nullptr) return failedAt(__LINE__);
+        if (makeFunctionNames(*function.function, *function.state) < 0) return failedAt(__LINE__);
     }
     return 0;
 }
@@ -139,7 +151,7 @@ int bindLateFunctions(const ModuleDefinition& definition) noexcept {
     RuntimeState& st = state();
     for (const ModuleFunction& function : definition.functions) {
         if (function.function->binding != Binding::late) continue;
-        if (bindFunction(function.method, st.shortName, *function.name) < 0) {
+        if (bindFunction(&function.state->method, st.shortName, function.state->name) < 0) {
             return failedAt(__LINE__);
         }
     }
@@ -172,7 +184,7 @@ int registerCreatedFunctions(Table<ModuleFunction> functions) noexcept {
             PyErr_SetString(PyExc_SystemError, "too many functions in the method table");
             return -1;
         }
-        st.createdFunctions[count++] = *function.method;
+        st.createdFunctions[count++] = function.state->method;
     }
     st.createdFunctions[count] = {nullptr, nullptr, 0, nullptr};
     return 0;
@@ -182,7 +194,7 @@ int registerCreatedFunctions(Table<ModuleFunction> functions) noexcept {
 // string, module creation) adds no traceback entry.
 void failEarly(const ModuleDefinition& definition) noexcept {
     if (!PyErr_Occurred()) {
-        PyErr_Format(PyExc_ImportError, "init %s", definition.site.module);
+        PyErr_Format(PyExc_ImportError, "init %s", definition.source.module);
     }
 }
 
@@ -190,7 +202,7 @@ void failEarly(const ModuleDefinition& definition) noexcept {
 
 void loadModule(const ModuleDefinition& definition) noexcept {
     RuntimeState& st = state();
-    const TracebackSite& site = definition.site;
+    const TracebackSite site = definition.source.site(nullptr);
     const TracebackSite loadSite = {site.module, nullptr, site.file, kLoadSource};
     const TracebackSite classImportSite = {site.module, nullptr, pt::kDeclarationFile, kLoadSource};
 
@@ -217,7 +229,8 @@ void loadModule(const ModuleDefinition& definition) noexcept {
         }
         if (runLevel(site, definition.makeConstants) < 0) return -1;
         if (runLevel(classImportSite, importClasses) < 0) return -1;
-        prepareFastPaths(definition.classAttributes.rows, definition.classAttributes.count);
+        prepareFastPaths(definition.names.classAttributes.rows,
+                         definition.names.classAttributes.count);
         if (runLevel(site, definition.loadStatements) < 0) return -1;
         return runLevel(loadSite, [&]() noexcept { return bindLateFunctions(definition); });
     }();

@@ -9,40 +9,6 @@ namespace velmora::runtime {
 
 namespace {
 
-// The code object of one site and line, made at its first failure.
-struct CodeCacheEntry {
-    TracebackSite site;
-    int line;
-    PyObject* code;  // owned for the life of the process
-};
-
-// A recorded line, waiting for the runner of its level.
-struct PendingLine {
-    PyThreadState* thread;
-    LevelMark order;  // the place of the record among all records
-    int line;
-};
-
-// What only the traceback entries use; all of it changes under the
-// interpreter lock and runs no Python code while it does.
-struct TracebackState {
-    static constexpr int kCodeCacheSize = 128;
-    CodeCacheEntry codes[kCodeCacheSize] = {};
-    int codeCount = 0;
-
-    // The number of lines recorded so far: the order of the last record.
-    LevelMark recorded = 0;
-    // The records of the levels that failed and whose runners have not
-    // taken their line yet, oldest first: a few at a time (a level that
-    // failed in each thread, and levels whose failure Python code starts
-    // while an outer one unwinds).
-    PendingLine* pending = nullptr;  // from PyMem_Realloc, kept for the process
-    int pendingCount = 0;
-    int pendingCapacity = 0;
-};
-
-TracebackState g_traceback;
-
 bool sameSite(const TracebackSite& a, const TracebackSite& b) noexcept {
     return a.module == b.module && a.function == b.function && a.file == b.file &&
            a.implementation == b.implementation;
@@ -51,7 +17,7 @@ bool sameSite(const TracebackSite& a, const TracebackSite& b) noexcept {
 // Borrowed from the cache, or a new reference in `uncached` when the cache is
 // full. Returns null with an exception set when no code object can be made.
 PyObject* codeFor(const TracebackSite& site, int line, Ref& uncached) noexcept {
-    TracebackState& tb = g_traceback;
+    TracebackState& tb = state().traceback;
     for (int i = 0; i < tb.codeCount; ++i) {
         if (tb.codes[i].line == line && sameSite(tb.codes[i].site, site)) return tb.codes[i].code;
     }
@@ -75,7 +41,7 @@ PyObject* codeFor(const TracebackSite& site, int line, Ref& uncached) noexcept {
 // Room for one more record; false when there is none to be had, and the
 // record is then left out (its entry shows line 0).
 bool roomForRecord() noexcept {
-    TracebackState& tb = g_traceback;
+    TracebackState& tb = state().traceback;
     if (tb.pendingCount < tb.pendingCapacity) return true;
     const int capacity = tb.pendingCapacity == 0 ? 8 : tb.pendingCapacity * 2;
     void* grown =
@@ -88,17 +54,17 @@ bool roomForRecord() noexcept {
 
 }  // namespace
 
-LevelMark levelMark() noexcept { return g_traceback.recorded; }
+LevelMark levelMark() noexcept { return state().traceback.recorded; }
 
 Failed failedAt(int line) noexcept {
-    TracebackState& tb = g_traceback;
+    TracebackState& tb = state().traceback;
     const LevelMark order = ++tb.recorded;
     if (roomForRecord()) tb.pending[tb.pendingCount++] = {PyThreadState_GET(), order, line};
     return {};
 }
 
 int takeFailedLine(LevelMark mark) noexcept {
-    TracebackState& tb = g_traceback;
+    TracebackState& tb = state().traceback;
     PyThreadState* thread = PyThreadState_GET();
     int line = 0;
     bool found = false;

@@ -55,6 +55,40 @@ struct ModuleSource {
     }
 };
 
+// Where a level begins in the order of recorded lines.
+using LevelMark = std::uint64_t;
+
+// The code object of one site and line, made at its first failure.
+struct CodeCacheEntry {
+    TracebackSite site;
+    int line;
+    PyObject* code;  // owned for the life of the process
+};
+
+// A recorded line, waiting for the runner of its level.
+struct PendingLine {
+    PyThreadState* thread;
+    LevelMark order;  // the place of the record among all records
+    int line;
+};
+
+// What only the traceback entries use, part of the runtime state (state.h).
+struct TracebackState {
+    static constexpr int kCodeCacheSize = 128;
+    CodeCacheEntry codes[kCodeCacheSize] = {};
+    int codeCount = 0;
+
+    // The number of lines recorded so far: the order of the last record.
+    LevelMark recorded = 0;
+    // The records of the levels that failed and whose runners have not
+    // taken their line yet, oldest first: a few at a time (a level that
+    // failed in each thread, and levels whose failure Python code starts
+    // while an outer one unwinds).
+    PendingLine* pending = nullptr;  // from PyMem_Realloc, kept for the process
+    int pendingCount = 0;
+    int pendingCapacity = 0;
+};
+
 // Appends one entry to the traceback of the pending exception, at `line` of
 // the site. The code object of a site and line is made at its first failure
 // and kept. When it, the module dictionary or the frame cannot be had, no
@@ -71,8 +105,7 @@ struct Failed {
 // and gives the failure result.
 VELMORA_FAILURE_PATH [[nodiscard]] Failed failedAt(int line) noexcept;
 
-// Where a level begins in the order of recorded lines.
-using LevelMark = std::uint64_t;
+// Where the calling thread's next level begins.
 [[nodiscard]] LevelMark levelMark() noexcept;
 
 // The first line that the calling thread recorded since `mark` (0 when it

@@ -1,7 +1,5 @@
 #include "velmora/runtime/truth.h"
 
-#include <cstring>
-
 #include "velmora/runtime/ref.h"
 
 namespace velmora::runtime {
@@ -19,23 +17,8 @@ int richEquals(PyObject* a, PyObject* b, int op) noexcept {
     return equal == (op == Py_EQ);
 }
 
-int stringEquals(PyObject* a, PyObject* b, int op) noexcept {
-    const bool wantEqual = op == Py_EQ;
-    if (a == b) return wantEqual;
-    if (PyString_CheckExact(a) && PyString_CheckExact(b)) {
-        const Py_ssize_t size = PyString_GET_SIZE(a);
-        const bool equal = size == PyString_GET_SIZE(b) &&
-                           memcmp(PyString_AS_STRING(a), PyString_AS_STRING(b), size) == 0;
-        return equal == wantEqual;
-    }
-    if ((a == Py_None && PyString_CheckExact(b)) || (b == Py_None && PyString_CheckExact(a))) {
-        return !wantEqual;
-    }
-    return richEquals(a, b, op);
-}
-
 int contains(PyObject* container, PyObject* item) noexcept {
-    if (!PyList_CheckExact(container)) return PySequence_Contains(container, item);
+    if (!searchedByIndex(container)) return PySequence_Contains(container, item);
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(container); ++i) {
         PyObject* element = PyList_GET_ITEM(container, i);
         if (element == item) return 1;

@@ -36,15 +36,8 @@ namespace velmora::runtime {
 // fails at the recursion limit as the interpreter's would.
 [[nodiscard]] int richEquals(PyObject* a, PyObject* b, int op) noexcept;
 
-// `a == b` (op Py_EQ) or `a != b` (Py_NE) then the truth, where `b` is an
-// exact byte string: identical objects are equal, two exact byte strings
-// compare by length and bytes, None never equals an exact byte string, and
-// anything else is the rich comparison.
-[[nodiscard]] int stringEquals(PyObject* a, PyObject* b, int op) noexcept;
-
-// `item in container`. An exact list is walked as the interpreter walks it:
-// its length read at each step, each element tried by identity first, then
-// by the rich comparison of `item` with it.
+// `item in container`. An exact list is searched as its own search goes
+// (searchedByIndex), each comparison through richEquals.
 [[nodiscard]] int contains(PyObject* container, PyObject* item) noexcept;
 
 }  // namespace velmora::runtime

@@ -1,0 +1,148 @@
+# -*- coding: utf-8 -*-
+"""The normalised formula that braille is made of: the speech's front end
+(reader.inputs.mathml), with what braille shows and speech does not say kept
+as it is printed.
+
+- A blank that the formula shows is a space of its own, an mtext of one
+  blank: an mtext or mo of blanks (no-break spaces), an mspace of a thick
+  space or more (0.25em), and the blanks at either end of an mtext. A thinner
+  mspace shows nothing.
+- The long right arrow stays itself (speech says it as the arrow).
+- munder, mover and munderover on a big operator (a sum, a union) stay
+  themselves: braille writes limits below and above apart from scripts.
+  On an operator in letters (lim, max) they are scripts, as for speech.
+- menclose with a bar on top or below is mover or munder with a bar; any
+  other notation stays a menclose of one row, its first notation named.
+- mmultiscripts is written as scripts: the prescripts on an empty base
+  before the base, then the base with its scripts; none is no script.
+"""
+
+from __future__ import absolute_import
+
+import re
+import xml.etree.ElementTree as ElementTree
+
+from reader.errors import as_text
+from reader.inputs import mathml
+from reader.inputs.mathml import Node, local_name
+from reader.walk import bottom_up
+
+SPACE = u' '
+OVER_BAR, UNDER_BAR = u'\u00af', u'_'
+KEPT = frozenset([u'\u27f6'])
+SAME_CHARACTER = dict((key, value) for key, value in mathml.SAME_CHARACTER.items()
+                      if key not in KEPT)
+INVISIBLE = u'\u2062\u2063\u2064\u200b'
+LIMIT_PLACES = frozenset(['munder', 'mover', 'munderover'])
+# The widths of a space that shows: named spaces, and lengths in em.
+WIDE_SPACES = frozenset(['thickmathspace', 'verythickmathspace', 'veryverythickmathspace'])
+EM = re.compile(r'^\s*([0-9]*\.?[0-9]+)\s*em\s*$')
+SHOWN_WIDTH = 0.25
+
+
+def normalised(root):
+    """The formula of a math element (an ElementTree element) as a Node."""
+    result = bottom_up(root, mathml.shown_children, finished)
+    return result if result is not None else Node('math')
+
+
+def finished(element, children):
+    tag = local_name(element.tag)
+    if tag in ('none', 'mprescripts'):
+        return Node(tag)
+    if tag == 'mspace':
+        return space() if shows(element.get('width', u'0')) else None
+    if tag in mathml.TOKENS and tag != 'mglyph':
+        return token(element, tag)
+    if tag == 'menclose':
+        return enclosed(element, children)
+    if tag in LIMIT_PLACES and children and is_big_operator(children[0]):
+        attrib = dict((local_name(key), value) for key, value in element.attrib.items())
+        return Node(tag, [c if c is not None else Node('mrow') for c in children], attrib=attrib)
+    if tag == 'mmultiscripts':
+        return multiscripts([c if c is not None else Node('none') for c in children])
+    return mathml.finished(element, children)
+
+
+def space():
+    return Node('mtext', text=SPACE)
+
+
+def shows(width):
+    width = width.strip()
+    if width in WIDE_SPACES:
+        return True
+    match = EM.match(width)
+    return bool(match) and float(match.group(1)) >= SHOWN_WIDTH
+
+
+def token(element, tag):
+    raw = u''.join(element.itertext()) if len(element) else (element.text or u'')
+    raw = u''.join(c for c in as_text(raw) if c not in INVISIBLE)
+    attrib = dict((local_name(key), value) for key, value in element.attrib.items())
+    text = raw.strip()
+    if not text:
+        # Blanks show as a space; an empty token shows nothing.
+        return space() if raw else Node('mo', text=u'')
+    if tag == 'mtext':
+        text = u' '.join(text.split())
+        text = (SPACE if raw[0].isspace() else u'') + text + (SPACE if raw[-1].isspace() else u'')
+        return Node(tag, text=text, attrib=attrib)
+    return mathml.token(tag, u''.join(SAME_CHARACTER.get(c, c) for c in text), attrib)
+
+
+def is_big_operator(node):
+    return node is not None and node.tag == 'mo' and node.text in mathml.LARGE_OPERATORS
+
+
+def row_of(children):
+    """The children of a row-like element as one node."""
+    content = mathml.finished(ElementTree.Element('mrow'), children)
+    return content if content is not None else Node('mrow')
+
+
+def enclosed(element, children):
+    notations = element.get('notation', u'longdiv').split()
+    content = row_of(children)
+    rest = []
+    for notation in notations:
+        if notation == 'top':
+            content = Node('mover', [content, Node('mo', text=OVER_BAR)], attrib={'accent': 'true'})
+        elif notation == 'bottom':
+            content = Node('munder', [content, Node('mo', text=UNDER_BAR)],
+                           attrib={'accentunder': 'true'})
+        else:
+            rest.append(notation)
+    if rest:
+        content = Node('menclose', [content], attrib={'notation': rest[0]})
+    return content
+
+
+def multiscripts(children):
+    """The scripts of mmultiscripts, in the order they are printed."""
+    base, rest = children[0], children[1:]
+    tags = [child.tag for child in rest]
+    if 'mprescripts' in tags:
+        split = tags.index('mprescripts')
+        post, pre = rest[:split], rest[split + 1:]
+    else:
+        post, pre = rest, []
+    parts = []
+    if pre:
+        parts.append(scripted(Node('mrow'), pre))
+    parts.append(scripted(base, post))
+    return parts[0] if len(parts) == 1 else Node('mrow', parts)
+
+
+def scripted(base, scripts):
+    """The base with each pair of scripts (subscript, superscript) in turn."""
+    for index in range(0, len(scripts), 2):
+        pair = (scripts[index:index + 2] + [Node('none')])[:2]  # a subscript may come alone
+        sub, sup = [None if s.tag == 'none' else s for s in pair]
+        if sub is not None and sup is not None:
+            base = mathml.placed('msubsup', {}, [base, sub, sup])
+        elif sub is not None:
+            base = Node('msub', [base, sub])
+        elif sup is not None:
+            base = Node('msup', [base, sup])
+    return base
