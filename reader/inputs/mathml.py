@@ -9,41 +9,21 @@ document are its math elements (the root, or every outermost math element
 inside it).
 
 Normalising, bottom up and without recursion, so that any depth of nesting
-works:
+works (finished, which braille's front end shares):
 - semantics speaks its presentation, never an annotation; maction its
   selected child; mphantom and the invisible times, separator and plus say
-  nothing; ms is its text in quotes, mglyph its alt text; a space that is
-  not zero (blahtexml's after the name of a function) is a mark of function
-  application, as MathML's own is;
-- mrow, mstyle, mpadded and merror dissolve into the row around them;
-  mfenced becomes its brackets and separators; msqrt and mtd hold their
-  content as one row;
-- an element that MathML's presentation lacks (another vocabulary's,
-  content MathML's) is its content and texts, with a warning; so is a
-  semantics without a presentation, an mglyph without alt text ("unknown
-  symbol") and a notation of menclose that the speech does not name;
-- an empty part of a construct (a blank to fill in) is a blank;
-- the stacks of elementary mathematics (mstack, mlongdiv after its divisor
-  and result) are lines, one a row: carries, a row, a horizontal line;
-- menclose holds its content as one row under one notation, an enclosure
-  of several notations one inside the other (a radical is the square root,
-  a strike of any direction one strike, four sides a box); TeX's boxes and
-  cancels come as an munder of a marked mtext (reader.elements);
-- a number with its sign in one mn is one number, its sign no operator; the
-  separators of digits grouped in threes are left out (1,000, and 1{,}000
-  and 1\\,000 in TeX, whose comma has no space after it);
+  nothing; a space that is not zero (blahtexml's after the name of a
+  function) is a mark of function application, as MathML's own is;
+- mrow, mstyle, mpadded, menclose, merror and elements of other vocabularies
+  dissolve into the row around them; mfenced becomes its brackets and
+  separators; msqrt and mtd hold their content as one row; TeX's boxes and
+  cancels, which come as an munder of a marked mtext (reader.elements), are
+  enclosures;
 - the letters of Unicode that carry a style (bold u, double-struck R) are
   the letter with its mathvariant;
 - a number with a decimal point is one mn; primes after an operand become its
   superscript; the minus sign is the hyphen the converter writes, and one
   that starts a row or follows an operator is a sign: form="prefix";
-- mmultiscripts, scripts on an empty base before an operand (TeX's
-  {}^{14}_{6}C), and after scripts before no operand (a tensor's
-  R^{i}{}_{jk}), are the base with its scripts (reader.elements.SCRIPTED),
-  unless they are one subscript and superscript after it; none and
-  mprescripts say nothing of their own;
-- two or three capital letters under a mark of geometry (a line, a
-  segment, an arc) are points (reader.elements.POINTS);
 - msubsup and munderover on anything but an operator are a subscript inside a
   superscript; munder, mover and munderover on an operator (a sum, a limit)
   are its subscript and superscript;
@@ -52,16 +32,40 @@ works:
   whole group as its base; bars pair when they enclose an operand; inside
   braces a bar or colon of its own splits set-builder notation into its two
   sides;
-- inside the parentheses or brackets after P, E, Pr, Var or Cov, a bar of
-  their own splits the event from its condition (reader.elements.GIVEN);
 - an opening brace without a closing one, followed by a table, is a piecewise
   definition: a "cases" element of "case" elements, each the value and then
   a "condition" (its leading words as an mtext of their own); a table of its
   own whose rows go on with a relation in their second cell is aligned
-  equations: a "lines" element of "line" elements; so is, after all that, a
-  table that is not what a bracket pair holds, unless it has several
-  columns and is no equations: then it is a "table"; a row's label goes with
-  its line.
+  equations: a "lines" element of "line" elements.
+
+Shaping for speech (normalised), what the speech says by name and print
+leaves as it is:
+- ms is its text in quotes, mglyph its alt text; an element that MathML's
+  presentation lacks (another vocabulary's, content MathML's) is its content
+  and texts, with a warning; so is a semantics without a presentation, an
+  mglyph without alt text ("unknown symbol") and a notation of menclose that
+  the speech does not name;
+- menclose holds its content as one row under one notation, an enclosure
+  of several notations one inside the other (a radical is the square root,
+  a strike of any direction one strike, four sides a box);
+- the stacks of elementary mathematics (mstack, mlongdiv after its divisor
+  and result) are lines, one a row: carries, a row, a horizontal line;
+- an empty part of a construct (a blank to fill in) is a blank;
+- a number with its sign in one mn is one number, its sign no operator; the
+  separators of digits grouped in threes are left out (1,000, and 1{,}000
+  and 1\\,000 in TeX, whose comma has no space after it);
+- mmultiscripts, scripts on an empty base before an operand (TeX's
+  {}^{14}_{6}C), and after scripts before no operand (a tensor's
+  R^{i}{}_{jk}), are the base with its scripts (reader.elements.SCRIPTED),
+  unless they are one subscript and superscript after it; none and
+  mprescripts say nothing of their own;
+- two or three capital letters under a mark of geometry (a line, a
+  segment, an arc) are points (reader.elements.POINTS);
+- inside the parentheses or brackets after P, E, Pr, Var or Cov, a bar of
+  their own splits the event from its condition (reader.elements.GIVEN);
+- a table that is not what a bracket pair holds is lines too, unless it has
+  several columns and is no equations: then it is a "table"; a row's label
+  goes with its line.
 """
 
 from __future__ import absolute_import
