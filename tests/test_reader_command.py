@@ -73,7 +73,7 @@ class ErrorTest(Refusals, unittest.TestCase):
              u'the document holds no math element (root element html)'),
             (['<math><semantics><apply><plus/><ci>x</ci><cn>1</cn></apply>'
               '<annotation encoding="application/x-tex">x+1</annotation></semantics></math>'],
-             u'the formula is content MathML (apply), which the example does not speak'),
+             u'the formula is content MathML (apply), which the reader does not speak'),
             ([directory.file('empty.xml', '')], u'the MathML text is empty'),
             ([directory.file('bytes.xml', '<math><mi>\xff</mi></math>')],
              u'the MathML text does not parse: not well-formed (invalid token)'),
