@@ -13,6 +13,7 @@ from support.reader import Directory, database, run, spoken
 from reader import cli, synth, tree as trees
 from reader.inputs import mathml, passages, text as texts
 from reader.inputs.sources import markup
+from reader.speech import letters
 
 
 class FrontEndTest(unittest.TestCase):
@@ -52,6 +53,9 @@ class FrontEndTest(unittest.TestCase):
         self.assertEqual([f.said for f in cli.speak(mathml.parse(text), database())],
                          [u'x is greater than 0', u'the square root of y'])
         status, out, err = run(text)
+        self.assertEqual((status, out, err),
+                         (0, u'x is greater than 0\nthe square root of y\n', u''))
+        status, out, err = run(text, '--tree')
         self.assertEqual((status, err), (0, u''))
         self.assertEqual(out.count(u'Rewritten tree:\n'), 2)
         self.assertIn(u'\nSpeech: x is greater than 0\n', out)
@@ -70,9 +74,9 @@ class FrontEndTest(unittest.TestCase):
         directory = Directory(self)
         status, out, err = run(directory.file('deep.xml', rows))
         self.assertEqual((status, err), (0, u''))
-        self.assertTrue(out.endswith(u'\nSpeech: x\n'))
+        self.assertEqual(out, u'x\n')
         # The printed tree gives deep levels by number, not by indentation.
-        status, out, err = run(directory.file('roots.xml', roots))
+        status, out, err = run(directory.file('roots.xml', roots), '--tree')
         self.assertEqual((status, err), (0, u''))
         deepest = [line for line in out.splitlines() if line.endswith(u'] text x')]
         self.assertEqual(len(deepest), 1)
@@ -107,7 +111,9 @@ class FrontEndTest(unittest.TestCase):
                 continue
             for formula in formulas:
                 self.assertNotIn(u'$', formula.said, text)
-                synth.synthesizer_text([formula.said])
+                line = letters.speech_line(formula.said)
+                synth.synthesizer_text([line])
+                letters.printed(line)
 
 
 def read(data):

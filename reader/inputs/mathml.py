@@ -52,7 +52,7 @@ from reader import elements
 from reader.codepoints import code_points, styled_letter
 from reader.elements import APPLY
 from reader.errors import InputError, as_text
-from reader.walk import bottom_up, top_down
+from reader.walk import bottom_up, each
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENTITIES = os.path.join(HERE, 'entities.json')
@@ -198,7 +198,7 @@ def fragment(data):
 def formulas(root):
     """The math elements of a document: the root, or every outermost math
     element inside it."""
-    found = [element for element, _ in top_down(root, inner_elements)
+    found = [element for element in each(root, inner_elements)
              if local_name(element.tag) == 'math']
     if not found:
         raise InputError('the document holds no math element (root element %s)'

@@ -12,7 +12,7 @@ from __future__ import absolute_import
 import re
 
 from reader.inputs import mathml, tex
-from reader.walk import top_down
+from reader.walk import each
 
 BLOCKS = frozenset(
     'address article aside blockquote body br caption dd details dialog div dl dt fieldset '
@@ -106,7 +106,7 @@ def page_passages(root):
                 items.append(child.tail)
         return [BOUNDARY] + items + [BOUNDARY] if tag in BLOCKS else items
     passages = [Passage()]
-    for item, _ in top_down(root, inner):
+    for item in each(root, inner):
         if item is BOUNDARY:
             if passages[-1].parts:
                 passages.append(Passage())

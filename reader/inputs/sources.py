@@ -23,7 +23,9 @@ from reader.inputs.passages import Formula, Passage, numbered, page_passages
 from reader.inputs.reading import argument_text, read_file
 
 STDIN = '-'
-FILE_NAME = re.compile(r'^[^\s\\$<>{}^]+\.(xml|mml|html?|xhtml|tex|txt)$', re.IGNORECASE)
+# A name of a file, which no formula is: a path (with the separators of any
+# system) that ends in the extension of a document.
+FILE_NAME = re.compile(r'^[^$<>{}^\n]+\.(xml|mml|html?|xhtml|tex|txt)$', re.IGNORECASE)
 FIRST_ELEMENT = re.compile(r'(?:\s|<\?.*?\?>|<!--.*?-->|<!DOCTYPE[^>]*>)*<([\w.:-]+)',
                            re.DOTALL | re.IGNORECASE)
 BYTE_ORDER_MARK = '\xef\xbb\xbf'
