@@ -17,7 +17,7 @@ import re
 from reader.errors import as_text
 from reader.speech.characters import character_name
 from reader.tree import LITERAL, VARIABLE, children
-from reader.walk import bottom_up, top_down
+from reader.walk import bottom_up, each
 
 DECIMAL = re.compile(u'^([0-9]*)\\.([0-9]+)$')
 SLOT = re.compile(r'\$(\d+)(-th)?')
@@ -114,7 +114,7 @@ def filled(output, parts):
 
 def flattened(parts):
     """The text of nested lists of texts, without recursion."""
-    texts = [item for item, _ in top_down(parts, inner_parts) if not isinstance(item, list)]
+    texts = [item for item in each(parts, inner_parts) if not isinstance(item, list)]
     return u' '.join(u''.join(texts).split())
 
 
