@@ -13,7 +13,7 @@ from support.reader import ROOT, SAMPLE, database, require, spoken, spoken_tex
 # support.reader puts the repository root on sys.path.
 from reader import rewriting, synth, tree as trees
 from reader.inputs import mathml
-from reader.speech import saying
+from reader.speech import letters, saying
 
 
 # Formulas of school and university mathematics and what a listener should
@@ -446,14 +446,39 @@ class SpeechTextTest(unittest.TestCase):
         self.assertEqual([(text, saying.leaf(text)) for text, _ in cases], cases)
 
     def test_synthesizer_text(self):
+        # The words of a page are said as they are ("a" is the article
+        # there); a speech says each letter as a character.
         self.assertEqual(
-            synth.synthesizer_text([u'a over b, end fraction', u'x to the n-th power',
-                                     u'capital A & xi']),
+            synth.synthesizer_text([
+                letters.speech_line(u'a over b, end fraction'),
+                [(letters.WORDS, u'Take a [[look]] <now> at'),
+                 (letters.SPEECH, u'x to the n-th power'), (letters.WORDS, u'.')],
+                letters.speech_line(u'capital A & xi, alpha-th')]),
             u'<speak><say-as interpret-as="characters">a</say-as> over '
             u'<say-as interpret-as="characters">b</say-as>, end fraction <break time="700ms"/> '
-            u'<say-as interpret-as="characters">x</say-as> to the [[\'EnT]] power '
-            u'<break time="700ms"/> capital <say-as interpret-as="characters">A</say-as> '
-            u'&amp; [[ks\'aI]] </speak>')
+            u'Take a   look   &lt;now&gt; at <say-as interpret-as="characters">x</say-as> to the '
+            u'enth power. <break time="700ms"/> capital '
+            u'<say-as interpret-as="characters">A</say-as> &amp; [[ks\'aI]], alphath </speak>')
+
+    def test_printed_line(self):
+        # What a screen reader reads: the letter a, which it would take for
+        # the article, and ordinals as the words the synthesizer says.
+        cases = [
+            (u'a plus capital A', u'eigh plus capital eigh'),
+            (u'x sub a, end subscript', u'x sub eigh, end subscript'),
+            (u'the n-th root of a.', u'the enth root of eigh.'),
+            (u'the capital N-th power', u'the capital enth power'),
+            (u'the alpha-th power', u'the alphath power'),
+            (u'b and i are letters', u'b and i are letters'),
+            (u'-th', u'-th'),
+        ]
+        self.assertEqual([(said, letters.printed(letters.speech_line(said)))
+                          for said, _ in cases], cases)
+        # The words of a page as they are, a mark after a formula at it.
+        self.assertEqual(letters.printed([(letters.WORDS, u' Take  a\nlook: '),
+                                          (letters.SPEECH, u'a squared'),
+                                          (letters.WORDS, u', then ')]),
+                         u'Take a look: eigh squared, then')
 
 
 if __name__ == '__main__':

@@ -4,9 +4,11 @@ database's patterns expect.
 
 Reading: named entities of HTML and MathML become the characters they stand
 for (entities.json holds the 2,120 names of the W3C entity sets that HTML and
-MathML share, without the five that XML predefines); namespace prefixes are dropped; the formulas of a
-document are its math elements (the root, or every outermost math element
-inside it).
+MathML share, without the five that XML predefines); namespace prefixes are
+dropped; the formulas of a document are its math elements (the root, or
+every outermost math element inside it); a root that is a presentation
+element (mrow, mfrac, ...), or a run of them, is the content of a math
+element.
 
 Normalising, bottom up and without recursion, so that any depth of nesting
 works (finished, which braille's front end shares):
@@ -81,7 +83,7 @@ from reader import elements
 from reader.codepoints import code_points, styled_letter
 from reader.elements import APPLY
 from reader.errors import InputError, as_text, warn
-from reader.walk import bottom_up, top_down
+from reader.walk import bottom_up, each
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENTITIES = os.path.join(HERE, 'entities.json')
@@ -105,10 +107,6 @@ BLANK_PLACES = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder',
 # Elementary mathematics: a stack of rows (mstack, and mlongdiv after its
 # divisor and result), which is said line by line.
 STACKS = frozenset(['mstack', 'mlongdiv'])
-# Every element of presentation MathML that the normalising knows.
-KNOWN = (frozenset(['math', 'mspace', 'none', 'mprescripts', 'menclose', 'msgroup', 'msrow',
-                    'mscarries', 'mscarry', 'msline'])
-         | DISSOLVING | ROW_HOLDERS | PLACED | TOKENS | SILENT | STACKS)
 
 # Characters written in more than one way, and the one the database knows.
 SAME_CHARACTER = {u'\u2212': u'-', u'\u2013': u'-', u'\u2329': u'\u27e8', u'\u232a': u'\u27e9',
@@ -137,6 +135,15 @@ GROUPED = re.compile(u'^-?[1-9][0-9]{0,2}(?:([,\u2009\u202f\u00a0 ])[0-9]{3})(?:
                      u'(?:\\.[0-9]+)?$')
 DIGIT_GROUPS = re.compile(u'(?<=[0-9])[,\u2009\u202f\u00a0 ](?=[0-9]{3})')
 MATHML_PRESENTATION = ('MathML-Presentation', 'application/mathml-presentation+xml')
+# The presentation elements, each of which may stand for a formula of its
+# own: the content of a math element.
+PRESENTATION = frozenset(
+    'mi mn mo mtext ms mspace mglyph mrow mfrac msqrt mroot mstyle merror mpadded mphantom '
+    'mfenced menclose msub msup msubsup munder mover munderover mmultiscripts mtable '
+    'mlabeledtr mtr mtd mstack mlongdiv msgroup msrow mscarries mscarry msline maction '
+    'semantics'.split())
+# Every element of presentation MathML that the normalising knows.
+KNOWN = PRESENTATION | SILENT | frozenset(['math', 'none', 'mprescripts'])
 # The elements that content MathML starts with.
 CONTENT = frozenset(['apply', 'bind', 'ci', 'cn', 'csymbol', 'cs', 'cbytes', 'cerror', 'share',
                      'set', 'list', 'vector', 'matrix', 'piecewise', 'lambda', 'interval'])
@@ -196,29 +203,67 @@ def local_name(tag):
 def parse(data):
     """The math elements of a MathML text (bytes or unicode): presentation
     MathML, which is what the database speaks."""
+    return formulas(document(data))
+
+
+def document(data):
+    """The root element of an XML text (bytes or unicode) with MathML in it.
+    A root that is a presentation element, or a run of them, is the content
+    of a math element."""
     if isinstance(data, unicode):
         # Decoded already: a declaration of another encoding no longer holds.
         data = re.sub(u'^\\s*<\\?xml[^>]*\\?>', u'', data).encode('utf-8')
     if not data.strip():
         raise InputError('the MathML text is empty')
+    data = with_entities(data)
     try:
-        root = ElementTree.fromstring(with_entities(data))
+        root = ElementTree.fromstring(data)
     except ElementTree.ParseError as error:
-        raise InputError('the MathML text does not parse: %s' % error)
-    formulas = [element for element, _ in top_down(root, inner_elements)
-                if local_name(element.tag) == 'math']
-    if not formulas:
+        root = fragment(data)
+        if root is None:
+            raise InputError('the MathML text does not parse: %s' % error)
+    if local_name(root.tag) in PRESENTATION:
+        math = ElementTree.Element('math')
+        math.append(root)
+        return math
+    return root
+
+
+def fragment(data):
+    """The math element of a run of presentation elements, or None."""
+    declaration = re.match(r'\s*(<\?xml[^>]*\?>)?', data).end()
+    first = re.match(r'\s*<([\w.:-]+)', data[declaration:])
+    if not first or local_name(first.group(1)) not in PRESENTATION:
+        return None
+    try:
+        return ElementTree.fromstring('<math>%s</math>' % data[declaration:])
+    except ElementTree.ParseError:
+        return None
+
+
+def formulas(root):
+    """The math elements of a document: the root, or every outermost math
+    element inside it."""
+    found = [element for element in each(root, inner_elements)
+             if local_name(element.tag) == 'math']
+    if not found:
         raise InputError('the document holds no math element (root element %s)'
                          % local_name(root.tag))
-    for formula in formulas:
-        shown = shown_children(formula)
-        while len(shown) == 1 and local_name(shown[0].tag) in DISSOLVING:
-            shown = shown_children(shown[0])
-        tags = [local_name(child.tag) for child in shown]
-        if tags and all(tag in CONTENT for tag in tags):
-            raise InputError('the formula is content MathML (%s), which the example does not '
-                             'speak: give presentation MathML' % tags[0])
-    return formulas
+    for formula in found:
+        checked(formula)
+    return found
+
+
+def checked(formula):
+    """A math element, unless it holds content MathML alone."""
+    shown = shown_children(formula)
+    while len(shown) == 1 and local_name(shown[0].tag) in DISSOLVING:
+        shown = shown_children(shown[0])
+    tags = [local_name(child.tag) for child in shown]
+    if tags and all(tag in CONTENT for tag in tags):
+        raise InputError('the formula is content MathML (%s), which the reader does not '
+                         'speak: give presentation MathML' % tags[0])
+    return formula
 
 
 def inner_elements(element):

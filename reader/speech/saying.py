@@ -25,7 +25,7 @@ from reader.codepoints import code_points
 from reader.errors import as_text, warn
 from reader.speech.characters import UNKNOWN, character_name
 from reader.tree import LITERAL, VARIABLE, XML, children
-from reader.walk import bottom_up, top_down
+from reader.walk import bottom_up, each
 
 # Elements that say what they hold, with nothing of their own.
 PLAIN = frozenset([u'math', u'mrow', elements.SLOT, u'mi', u'mn', u'mo', u'mtext', u'mtd'])
@@ -163,7 +163,7 @@ def filled(output, parts):
 
 def flattened(parts):
     """The text of nested lists of texts, without recursion."""
-    texts = [item for item, _ in top_down(parts, inner_parts) if not isinstance(item, list)]
+    texts = [item for item in each(parts, inner_parts) if not isinstance(item, list)]
     return u' '.join(u''.join(texts).split())
 
 
