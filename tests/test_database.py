@@ -5,6 +5,7 @@ import HTMLParser
 import __builtin__
 import operator
 import sys
+import sysconfig
 import types
 import unittest
 import warnings
@@ -434,7 +435,11 @@ class UnicodeWidthTest(unittest.TestCase):
         return [child.value for child in children_of(root)]
 
     def test_width_of_the_interpreter(self):
-        self.assertEqual(len(self.BOLD_A), 2 if self.NARROW else 1)
+        # The target's interpreter, on Windows, is narrow; elsewhere the
+        # width is the one that the interpreter's own configuration, whose
+        # headers the modules are built against, declares.
+        size = 2 if sys.platform == 'win32' else sysconfig.get_config_var('Py_UNICODE_SIZE')
+        self.assertEqual((size, len(self.BOLD_A)), (2, 2) if self.NARROW else (4, 1))
 
     def test_character_reference_beyond_the_plane(self):
         (value,) = self.convert('"&#x1D400;"')
@@ -456,15 +461,11 @@ class UnicodeWidthTest(unittest.TestCase):
     def test_output_and_keywords(self):
         root = database.convertToPatternTree(record(output=self.BOLD_A))
         self.assertEqual(root.output, self.BOLD_A)
-        message = raises(self, TypeError, None, lambda: database._convertExpressions(
-            PatternTree('r'), [], **{self.BOLD_A: 1}))
-        self.assertEqual(message, [EXPRESSIONS])
         # The escaped key is the same on both: the escape joins the pair.
-        try:
-            database._convertExpressions(PatternTree('r'), [], **{self.BOLD_A: 1})
-        except TypeError as error:
-            self.assertEqual(str(error), "_convertExpressions() got an unexpected keyword"
-                                         " argument '\\U0001d400'")
+        names = raises(self, TypeError, "_convertExpressions() got an unexpected keyword"
+                       " argument '\\U0001d400'", lambda: database._convertExpressions(
+                           PatternTree('r'), [], **{self.BOLD_A: 1}))
+        self.assertEqual(names, [EXPRESSIONS])
 
 
 class BindingTest(unittest.TestCase):

@@ -2,6 +2,7 @@
 modules answer with Python exceptions only, and leak nothing."""
 
 import os
+import re
 import unittest
 
 from support.children import run
@@ -15,6 +16,11 @@ class HostileInputTest(unittest.TestCase):
                         '--case-timeout', '30', '--max-failures', '1'])
         self.assertEqual(finished.status, 0, finished.out + finished.err)
         self.assertIn(' failures=0 ', finished.out)
+        # A run that the time limit stopped early proves nothing about the
+        # cases it left out.
+        summary = re.search(r'^hostile: .* cases=(\d+) ran=(\d+) ', finished.out, re.M)
+        self.assertIsNotNone(summary, finished.out)
+        self.assertEqual(summary.group(2), summary.group(1), summary.group(0))
 
 
 if __name__ == '__main__':
