@@ -230,6 +230,46 @@ class ConvertExpressionsTest(unittest.TestCase):
                       entry('literal', Sliced(OverflowError, seen))])
         self.assertEqual(seen, [slice(1, -1, None), (1, 4), (1, -1)])
 
+    def test_reads_of_each_kind(self):
+        # Every item read of an expression record and of its attribute
+        # records, in order: the kind tests read "type" anew, for variable,
+        # categories, xml and literal in turn; XML content reads its
+        # attributes for their length and again for the walk, a literal its
+        # value before and after the test for a wildcard.
+        log = []
+
+        class Logged(dict):
+            def __init__(self, name, items):
+                dict.__init__(self, items)
+                self.name = name
+
+            def __getitem__(self, key):
+                log.append(self.name + key)
+                return dict.__getitem__(self, key)
+
+        def logged(made):
+            record = dict(made['expression'])
+            if 'attributes' in record:
+                record['attributes'] = [Logged('attribute ', a) for a in record['attributes']]
+            return {'expression': Logged('', record)}
+        tests = ['type'] * 4
+        cases = [
+            (entry('variable', 'v'), tests[:1] + ['value']),
+            (entry('categories', ['c']), tests[:2] + ['value']),
+            (xml('mi', [], [entry('variable', 'x')]),
+             tests[:3] + ['value', 'attributes', 'children']),
+            (xml('mi', [{'name': 'a', 'value': 'v'}, {'name': 'b', 'value': 'w'}]),
+             tests[:3] + ['value', 'attributes', 'attributes', 'attribute value',
+                          'attribute name', 'attribute value', 'attribute name', 'children']),
+            (entry('literal', '"x"'), tests + ['value', 'value']),
+            (entry('literal', '?'), tests + ['value', 'value']),
+            (entry('other', 'v'), tests),
+        ]
+        for made, reads in cases:
+            del log[:]
+            self.convert([logged(made)])
+            self.assertEqual(log, reads, made)
+
     def test_nesting_beyond_the_recursion_limit(self):
         # At the interpreter's own limit, not a lowered one: one entry for
         # each level that began.
@@ -259,6 +299,34 @@ class ComparisonTest(unittest.TestCase):
                          (database._convertExpressions,
                           (PatternTree('root'), [entry('literal', u'"x"')])),
                          passing="AttributeError: 'NoneType' object has no attribute 'unescape'")
+
+    def test_tokens_dropped_by_the_comparison(self):
+        # The literal's comparison empties WILDCARD_TOKENS, whose list held
+        # the only reference to the token it compares with, and answers:
+        # NotImplemented has the interpreter compare the token with the
+        # literal in turn, a lie is taken as it is, an exception ends the
+        # call. (A token of its own, large enough to be freed to the
+        # system's allocator, where a read after it is freed shows.)
+        class Dropping(str):
+            def __eq__(self, other):
+                del tokens[:]
+                if isinstance(self.answer, type):
+                    raise self.answer('compared')
+                return self.answer
+        for answer, kind in [(NotImplemented, 3), (False, 3), (True, 4), (ValueError, None)]:
+            tokens = ['?' * 700 + str(kind)]
+            value = Dropping('"x"')
+            value.answer = answer
+            root = PatternTree('root')
+            with rebound(database, WILDCARD_TOKENS=tokens):
+                if kind is None:
+                    raises(self, answer, 'compared', database._convertExpressions, root,
+                           [entry('literal', value)])
+                else:
+                    database._convertExpressions(root, [entry('literal', value)])
+            self.assertEqual([child.type for child in children_of(root)],
+                             [] if kind is None else [kind], answer)
+            self.assertEqual(tokens, [])
 
     def test_byte_string_that_ascii_cannot_decode(self):
         # The interpreter warns that it takes the two as unequal.

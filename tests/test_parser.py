@@ -309,6 +309,16 @@ class TransformNodeTest(unittest.TestCase):
                self.pattern(tree, lambda t: GatherResult(None, [t.a], [t.plus])))
         self.assertEqual([c.value for c in tree.root.getChildren()], ['sum', '+', 'b', 'tail'])
 
+    def test_consumed_nodes_leave_after_the_gathered_join(self):
+        # A node both gathered and consumed joins the variable node, then
+        # leaves it.
+        tree = self.expression()
+        variable = parser._transformNode(tree.a, self.pattern(
+            tree, lambda t: GatherResult(t.tail, [t.a, t.b], [t.b])))
+        self.assertEqual([c.value for c in variable.getChildren()], ['a'])
+        self.assertIsNone(tree.b.parent)
+        self.assertEqual([c.value for c in tree.root.getChildren()], ['sum', '+', 'tail'])
+
     def test_parent_whose_comparison_drops_it(self):
         # The parent's only owner is its child's parent link; its __ne__ runs
         # Python code that cuts that link.
@@ -353,10 +363,13 @@ class TransformTest(unittest.TestCase):
         self.assertEqual((result.value, result.parent), ('sum', None))
 
     def test_flag_assignment(self):
+        # Once for each match.
         pattern = self.build()
-        flag = ItemOnly()
-        parser.transform(self.expression('a', '+', 'b'), pattern, flag)
-        self.assertEqual(flag.seen, [(slice(None, None, None), [True])])
+        for values, matches in [(('a', 'b'), 0), (('a', '+', 'b'), 1),
+                                (('a', '+', 'b', 'c', '+', 'd'), 2)]:
+            flag = ItemOnly()
+            parser.transform(self.expression(*values), pattern, flag)
+            self.assertEqual(flag.seen, [(slice(None, None, None), [True])] * matches, values)
         names = raises(self, TypeError, "'tuple' object does not support slice assignment",
                        parser.transform, self.expression('a', '+', 'b'), pattern, ())
         self.assertEqual(names, [TRANSFORM])
@@ -454,16 +467,27 @@ class TransformTest(unittest.TestCase):
                      (parser.transform, (None, self.build())))
 
     def test_comparison_with_none_is_consulted(self):
-        class Stop(PatternTree):
+        # A node class whose instances are equal to None by any of the
+        # interpreter's means of comparison ends the walk there.
+        class Unequal(PatternTree):
             def __ne__(self, other):
                 return False
+
+        class ThreeWay(PatternTree):
+            def __cmp__(self, other):
+                return 0
+
+        class Coercing(PatternTree):
+            def __coerce__(self, other):
+                return 0, 0
         pattern = self.build()
-        tree = self.expression('a', 'b')
-        Stop('stop', tree)
-        seen = []
-        with rebound(parser, _testMatch=lambda start, pattern: seen.append(start.value)):
-            parser.transform(tree, pattern)
-        self.assertEqual(seen, ['mrow', 'a', 'b'])
+        for cls in (Unequal, ThreeWay, Coercing):
+            tree = self.expression('a', 'b')
+            cls('stop', tree)
+            seen = []
+            with rebound(parser, _testMatch=lambda start, pattern: seen.append(start.value)):
+                parser.transform(tree, pattern)
+            self.assertEqual(seen, ['mrow', 'a', 'b'], cls.__name__)
 
     def test_rows(self):
         check_rows(self, parser_cases.TRANSFORM_ROWS)

@@ -140,6 +140,7 @@ FORMULAS = [
      u'the limit as h approaches 0 of the fraction with numerator f of open paren x plus h '
      u'close paren minus f of x and denominator h, end fraction'),
     (r'\limsup_{n\to\infty} a_n', u'the limit superior as n approaches infinity of a sub n'),
+    (r'\max_{x \in S} f(x)', u'the maximum over x in capital S of f of x'),
     # Absolute values, norms, floor and ceiling
     (r'|x - y| \leq |x| + |y|',
      u'the absolute value of x minus y, end absolute value is less than or equal to the '
