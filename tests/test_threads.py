@@ -10,6 +10,7 @@ import unittest
 
 from velmora.pattern_tree import PatternTree
 from support import database_cases, parser_cases
+from support.checks import at
 from support.rows import Row
 
 THREADS, CALLS = 4, 50
@@ -22,11 +23,11 @@ def nap():
 ROWS = [
     Row('convertToPatternTree, releasing a sleeper',
         lambda: database_cases.convertToPatternTree(database_cases.Unwinding(nap)),
-        KeyError, "'value'", [database_cases.CONVERT]),
+        KeyError, "'value'", [at(database_cases.CONVERT, 'variable value')]),
     Row('_testMatch, releasing a sleeper',
         lambda: parser_cases.testMatch(PatternTree('s'), parser_cases.unwinding_pattern(nap)),
         AttributeError, "'Releasing' object has no attribute 'match'",
-        [parser_cases.TEST_MATCH]),
+        [at(parser_cases.TEST_MATCH, 'data match')]),
 ]
 
 

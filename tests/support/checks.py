@@ -26,6 +26,20 @@ class Entry(collections.namedtuple('Entry', 'function source line file shown')):
     the file name and line that the traceback shows."""
 
 
+class At(collections.namedtuple('At', 'function words')):
+    """An entry that a row expects: of `function`, citing the failing
+    statement of the step that holds `words` (see failing_step)."""
+
+
+def at(function, words):
+    """The entry of `function` that cites the step that holds `words`, a
+    text of words separated by spaces, each found in the step after the one
+    before it: the names that the step uses (the attribute, key or global
+    that it looks up, the call that it makes), which no other step of the
+    function holds in that order."""
+    return At(function, words)
+
+
 def frames_of(tb):
     """(code name, file name, line) of each entry of the traceback `tb`,
     outermost first: what a child interpreter can print for its parent."""
@@ -71,6 +85,40 @@ def source_line(source, line):
     return lines[line - 1] if 0 < line <= len(lines) else None
 
 
+def failing_step(source, line):
+    """The code of the step whose failing statement is line `line` of the
+    file `source`: that line and the lines above it, back to the last line
+    before them that holds __LINE__ (the failing statement of the step
+    before) or back to the line that begins the declaration they are in (at
+    the margin), without comments; None when there is no such line. A line
+    number that the code's moving changes is never written down: the row
+    names what the step holds."""
+    source_line(source, line)
+    lines = _sources[source]
+    if not 0 < line <= len(lines):
+        return None
+    step = []
+    for index in range(line - 1, -1, -1):
+        text = lines[index]
+        if index < line - 1 and '__LINE__' in text:
+            break
+        step.append(text.split('//')[0].rstrip())
+        if text[:1] not in ('', ' ', '\t'):
+            break
+    return '\n'.join(reversed(step))
+
+
+def holds_in_order(text, words):
+    """True when each word of `words` is in `text` after the one before it."""
+    position = 0
+    for word in words.split():
+        found = text.find(word, position)
+        if found < 0:
+            return False
+        position = found + len(word)
+    return True
+
+
 def shown_files(entry):
     """The file names that `entry` may show. An entry shows the file that
     it cites, by its base name; but the load steps that the runtime runs
@@ -109,18 +157,28 @@ def entry_problems(entries):
 
 def check_entries(frames, expected):
     """AssertionError unless the entries that our modules added among
-    `frames` (as frames_of gives them) are, outermost first, the functions
+    `frames` (as frames_of gives them) are, outermost first, the entries
     `expected`, each pointing at the statement that failed. An item of
-    `expected` may also be an entry (one that the same call left when it
-    ran alone, say): then the source and line must be its own too."""
+    `expected` is an At, whose entry must cite the failing statement of the
+    step that holds its words, or an entry (one that the same call left
+    when it ran alone, say), whose source and line it must cite too."""
+    for item in expected:
+        if isinstance(item, basestring):
+            raise AssertionError('the expected entry %r names no step' % item)
     entries = our_entries(frames)
     functions = [entry.function for entry in entries]
-    names = [item if isinstance(item, basestring) else item[0] for item in expected]
+    names = [item[0] for item in expected]
     if functions != names:
         raise AssertionError('traceback entries %r, not %r' % (functions, names))
     problems = entry_problems(entries)
     for index, (entry, item) in enumerate(zip(entries, expected)):
-        if not isinstance(item, basestring) and entry[:3] != tuple(item[:3]):
+        if isinstance(item, At):
+            step = failing_step(entry.source, entry.line)
+            if step is not None and not holds_in_order(step, item.words):
+                problems.append('entry %d, %s: cites %s:%d, the end of a step that does not'
+                                ' hold %r:\n%s' % (index, entry.function, entry.source,
+                                                    entry.line, item.words, step))
+        elif entry[:3] != tuple(item[:3]):
             problems.append('entry %d, %s: cites %s:%d, not %s:%d'
                             % ((index, entry.function) + entry[1:3] + tuple(item[1:3])))
     if problems:

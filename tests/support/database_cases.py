@@ -5,6 +5,7 @@ import __builtin__
 
 import velmora.database as database
 from velmora.pattern_tree import PatternTree
+from support.checks import at
 from support.objects import Comparing, Raising, broken, raiser
 from support.rebinding import DELETED
 from support.rows import (at_the_recursion_limit, binding, calls, fails, rebinding,
@@ -13,8 +14,10 @@ from support.unwinding import Releasing, unwinding
 
 CONVERT = 'database.convertToPatternTree'
 EXPRESSIONS = 'database._convertExpressions'
-# A failure inside _convertExpressions called from convertToPatternTree.
-NESTED = [CONVERT, EXPRESSIONS]
+# The step of convertToPatternTree that calls _convertExpressions.
+CALLING = at(CONVERT, 'ConvertExpressions root expressions')
+# The step of _convertExpressions that calls it for XML content.
+NESTING = at(EXPRESSIONS, 'ConvertExpressions node children')
 
 
 def entry(kind, value=None, **items):
@@ -60,10 +63,10 @@ def depth_below(node):
 class TooDeep(object):
     """_convertExpressions on XML content nested `levels` deep, more than the
     recursion limit lets it go. Each level that began adds its entry. The
-    first call of a level that goes one frame deeper than the level itself
-    is the PatternTree constructor call of its node, so the level that hits
-    the limit has made no node: the entries are one more than the nodes on
-    the chain."""
+    first step of a level that goes one frame deeper than the level itself
+    is the comparison of its record's kind, so the level that hits the limit
+    has made no node: the entries are one more than the nodes on the chain,
+    the last one at that comparison."""
 
     def __init__(self, levels):
         self.expressions = []
@@ -78,7 +81,7 @@ class TooDeep(object):
     def entries(self):
         levels = depth_below(self.root) + 1
         self.root = None
-        return [EXPRESSIONS] * levels
+        return [NESTING] * (levels - 1) + [at(EXPRESSIONS, 'Kind variable')]
 
 
 class Subscripted(object):
@@ -227,7 +230,8 @@ class Unwinding(object):
 
 
 NO_EXPRESSIONS = fails('convertToPatternTree: no "expressions"', KeyError, "'expressions'",
-                       [CONVERT], convertToPatternTree, {'variable': {'value': 1}, 'output': ''})
+                       [at(CONVERT, 'expressions')], convertToPatternTree,
+                       {'variable': {'value': 1}, 'output': ''})
 
 CONVERT_TO_PATTERN_TREE_ROWS = [
     calls('convertToPatternTree: every kind', convertToPatternTree, record(
@@ -254,44 +258,55 @@ CONVERT_TO_PATTERN_TREE_ROWS = [
         lambda: convertToPatternTree(databasePattern=record()), TypeError,
         'convertToPatternTree() takes no keyword arguments', []),
     NO_EXPRESSIONS,
-    fails('convertToPatternTree: no "variable"', KeyError, "'variable'", [CONVERT],
+    fails('convertToPatternTree: no "variable"', KeyError, "'variable'",
+          [at(CONVERT, 'variable')],
           convertToPatternTree, {'expressions': [], 'output': ''}),
-    fails('convertToPatternTree: no variable "value"', KeyError, "'value'", [CONVERT],
+    fails('convertToPatternTree: no variable "value"', KeyError, "'value'",
+          [at(CONVERT, 'variable value')],
           convertToPatternTree, record(variable={})),
     unwinding('convertToPatternTree: a call that fails while it unwinds', KeyError, "'value'",
-              [CONVERT], lambda action: lambda: convertToPatternTree(Unwinding(action)),
+              [at(CONVERT, 'variable value')],
+              lambda action: lambda: convertToPatternTree(Unwinding(action)),
               NO_EXPRESSIONS),
-    fails('convertToPatternTree: no categories "value"', KeyError, "'value'", [CONVERT],
+    fails('convertToPatternTree: no categories "value"', KeyError, "'value'",
+          [at(CONVERT, 'categories value')],
           convertToPatternTree, record(categories={})),
-    fails('convertToPatternTree: no "output"', KeyError, "'output'", [CONVERT],
+    fails('convertToPatternTree: no "output"', KeyError, "'output'",
+          [at(CONVERT, 'getItem output')],
           convertToPatternTree, {'expressions': [], 'variable': {'value': 1}}),
     fails('convertToPatternTree: no item lookup', TypeError,
-          "'int' object has no attribute '__getitem__'", [CONVERT],
+          "'int' object has no attribute '__getitem__'", [at(CONVERT, 'expressions')],
           convertToPatternTree, 42),
-    fails('convertToPatternTree: raising __getitem__', ValueError, '__getitem__', [CONVERT],
+    fails('convertToPatternTree: raising __getitem__', ValueError, '__getitem__',
+          [at(CONVERT, 'expressions')],
           convertToPatternTree, Raising('__getitem__')),
-    fails('convertToPatternTree: raising __contains__', ValueError, '__contains__', [CONVERT],
+    fails('convertToPatternTree: raising __contains__', ValueError, '__contains__',
+          [at(CONVERT, 'Contains record categories')],
           convertToPatternTree, ContainsRaising(record())),
     fails('convertToPatternTree: "categories" in the record, but not found', KeyError,
-          "'categories'", [CONVERT], convertToPatternTree, ClaimsCategories(record())),
+          "'categories'", [at(CONVERT, 'getItem record categories')], convertToPatternTree,
+          ClaimsCategories(record())),
     recursion_headroom(Row('convertToPatternTree: no call left at the recursion limit',
                            at_the_recursion_limit(convertToPatternTree, record()), RuntimeError,
-                           None, [CONVERT])),
+                           None, [at(CONVERT, 'root PatternTree')])),
     fails('convertToPatternTree: output that does not decode', UnicodeDecodeError, None,
-          [CONVERT], convertToPatternTree, record(output='\xff')),
-    fails('convertToPatternTree: raising __unicode__', ValueError, '__unicode__', [CONVERT],
+          [at(CONVERT, 'Unicode output')], convertToPatternTree, record(output='\xff')),
+    fails('convertToPatternTree: raising __unicode__', ValueError, '__unicode__',
+          [at(CONVERT, 'Unicode output')],
           convertToPatternTree, record(output=Raising('__unicode__'))),
     rebinding(database, fails(
         'convertToPatternTree: _convertExpressions deleted', NameError,
-        "name '_convertExpressions' is not defined", [CONVERT], convertToPatternTree,
+        "name '_convertExpressions' is not defined", [at(CONVERT, 'getGlobal ConvertExpressions')],
+        convertToPatternTree,
         record()), _convertExpressions=DELETED),
     rebinding(database, fails(
-        'convertToPatternTree: _convertExpressions raising', ValueError, 'rebound', [CONVERT],
+        'convertToPatternTree: _convertExpressions raising', ValueError, 'rebound', [CALLING],
         convertToPatternTree, record()), _convertExpressions=raiser('rebound')),
-    fails('convertToPatternTree: nested failure', KeyError, "'value'", NESTED,
+    fails('convertToPatternTree: nested failure', KeyError, "'value'",
+          [CALLING, at(EXPRESSIONS, 'getItem value')],
           convertToPatternTree, record(expressions=[without('value', 'variable')])),
     fails('convertToPatternTree: nested failure two levels down', KeyError, "'expression'",
-          NESTED + [EXPRESSIONS], convertToPatternTree, record(
+          [CALLING, NESTING, at(EXPRESSIONS, 'expression')], convertToPatternTree, record(
               categories={'value': 'c'}, expressions=[xml('mi', [], [{}])])),
 ]
 
@@ -305,110 +320,132 @@ CONVERT_EXPRESSIONS_ROWS = [
     rebinding(database, calls('_convertExpressions: result of a rebound nested call', convert,
                               [xml('mi')]), _convertExpressions=result_dropped),
     converting('_convertExpressions: not iterable', TypeError, "'int' object is not iterable",
-               [EXPRESSIONS], 3),
-    converting('_convertExpressions: raising __iter__', ValueError, '__iter__', [EXPRESSIONS],
+               [at(EXPRESSIONS, 'expressions entry')], 3),
+    converting('_convertExpressions: raising __iter__', ValueError, '__iter__',
+               [at(EXPRESSIONS, 'expressions entry')],
                Raising('__iter__')),
     Row('_convertExpressions: raising iterator', lambda: convert(broken(entry('variable', 'a'))),
-        ValueError, 'iteration', [EXPRESSIONS]),
-    converting('_convertExpressions: no "expression"', KeyError, "'expression'", [EXPRESSIONS],
+        ValueError, 'iteration', [at(EXPRESSIONS, 'expressions entry')]),
+    converting('_convertExpressions: no "expression"', KeyError, "'expression'",
+               [at(EXPRESSIONS, 'entry expression')],
                [{}]),
     converting('_convertExpressions: raising entry __getitem__', ValueError, '__getitem__',
-               [EXPRESSIONS], [Raising('__getitem__')]),
-    converting('_convertExpressions: no "type"', KeyError, "'type'", [EXPRESSIONS],
+               [at(EXPRESSIONS, 'entry expression')], [Raising('__getitem__')]),
+    converting('_convertExpressions: no "type"', KeyError, "'type'",
+               [at(EXPRESSIONS, 'Kind variable')],
                [{'expression': {}}]),
-    converting('_convertExpressions: raising kind __eq__', ValueError, '__eq__', [EXPRESSIONS],
+    converting('_convertExpressions: raising kind __eq__', ValueError, '__eq__',
+               [at(EXPRESSIONS, 'Kind variable')],
                [entry(Raising('__eq__'))]),
     converting('_convertExpressions: kind comparison whose truth raises', ValueError,
-               '__nonzero__', [EXPRESSIONS], [entry(Comparing())]),
+               '__nonzero__', [at(EXPRESSIONS, 'Kind variable')], [entry(Comparing())]),
 ] + [
     converting('_convertExpressions: kind comparison with "%s" raising' % kind, ValueError,
-               kind, [EXPRESSIONS], [entry(KindFailingAt(kind))])
+               kind, [at(EXPRESSIONS, 'Kind ' + kind)], [entry(KindFailingAt(kind))])
     for kind in ('categories', 'xml', 'literal')
 ] + [
     converting('_convertExpressions: %s without "value"' % kind, KeyError, "'value'",
-               [EXPRESSIONS], [without('value', kind)])
+               [at(EXPRESSIONS, 'getItem value')], [without('value', kind)])
     for kind in ('variable', 'categories', 'xml', 'literal')
 ] + [
     converting('_convertExpressions: %r under a parent that is no node' % (expressions,),
-               TypeError, PARENT, [EXPRESSIONS], expressions, 5)
+               TypeError, PARENT, [at(EXPRESSIONS, 'node PatternTree')], expressions, 5)
     for expressions in ([entry('variable', 'a')], [entry('categories', [])], [xml('mi')],
                         [entry('literal', '?')], TEXT)
 ] + [
-    converting('_convertExpressions: no "attributes"', KeyError, "'attributes'", [EXPRESSIONS],
+    converting('_convertExpressions: no "attributes"', KeyError, "'attributes'",
+               [at(EXPRESSIONS, 'Ref records attributes')],
                [entry('xml', 'mi', children=[])]),
     Row('_convertExpressions: "attributes" gone when read again', lambda: convert(fading(
         {'attributes': 1}, type='xml', value='mi', attributes=[{'name': 'n', 'value': 'v'}],
-        children=[])), KeyError, "'attributes'", [EXPRESSIONS]),
+        children=[])), KeyError, "'attributes'", [at(EXPRESSIONS, 'count records attributes')]),
     converting('_convertExpressions: attributes without length', TypeError,
-               "object of type 'int' has no len()", [EXPRESSIONS],
+               "object of type 'int' has no len()", [at(EXPRESSIONS, 'Length records')],
                [entry('xml', 'mi', attributes=3, children=[])]),
     converting('_convertExpressions: raising attributes __len__', ValueError, '__len__',
-               [EXPRESSIONS], [entry('xml', 'mi', attributes=Raising('__len__'), children=[])]),
+               [at(EXPRESSIONS, 'Length records')],
+               [entry('xml', 'mi', attributes=Raising('__len__'), children=[])]),
     converting('_convertExpressions: attributes not iterable', TypeError,
-               "'Sized' object is not iterable", [EXPRESSIONS],
+               "'Sized' object is not iterable", [at(EXPRESSIONS, 'records target attribute')],
                [entry('xml', 'mi', attributes=Sized(), children=[])]),
     converting('_convertExpressions: raising attributes __iter__', ValueError, '__iter__',
-               [EXPRESSIONS], [entry('xml', 'mi', attributes=SizedRaisingIter(), children=[])]),
+               [at(EXPRESSIONS, 'records target attribute')],
+               [entry('xml', 'mi', attributes=SizedRaisingIter(), children=[])]),
     converting('_convertExpressions: attribute without "value"', KeyError, "'value'",
-               [EXPRESSIONS], [xml('mi', [{'name': 'n'}])]),
+               [at(EXPRESSIONS, 'encoded attribute value')], [xml('mi', [{'name': 'n'}])]),
     converting('_convertExpressions: attribute without "name"', KeyError, "'name'",
-               [EXPRESSIONS], [xml('mi', [{'value': 'v'}])]),
+               [at(EXPRESSIONS, 'attribute name')], [xml('mi', [{'value': 'v'}])]),
     converting('_convertExpressions: unhashable attribute name', TypeError,
-               "unhashable type: 'list'", [EXPRESSIONS], [xml('mi', [{'name': [], 'value': 'v'}])]),
+               "unhashable type: 'list'",
+               [at(EXPRESSIONS, 'SetItem attributes name decoded')],
+               [xml('mi', [{'name': [], 'value': 'v'}])]),
     converting('_convertExpressions: unescape refusing an attribute value', TypeError,
-               "argument of type 'int' is not iterable", [EXPRESSIONS],
+               "argument of type 'int' is not iterable", [at(EXPRESSIONS, 'unescape encoded')],
                [xml('mi', [{'name': 'n', 'value': 5}])]),
     rebinding(database, converting('_convertExpressions: unescape raising on an attribute',
-                                   ValueError, 'unescape', [EXPRESSIONS], ONE_ATTRIBUTE),
+                                   ValueError, 'unescape',
+                                   [at(EXPRESSIONS, 'unescape encoded')], ONE_ATTRIBUTE),
               htmlParser=Unescaper()),
     rebinding(database, converting('_convertExpressions: htmlParser deleted, attribute',
-                                   NameError, "name 'htmlParser' is not defined", [EXPRESSIONS],
+                                   NameError, "name 'htmlParser' is not defined",
+                                   [at(EXPRESSIONS, 'attribute unescapeMethod')],
                                    ONE_ATTRIBUTE), htmlParser=DELETED),
     rebinding(database, converting('_convertExpressions: htmlParser without unescape',
                                    AttributeError, "'object' object has no attribute 'unescape'",
-                                   [EXPRESSIONS], ONE_ATTRIBUTE), htmlParser=object()),
-    converting('_convertExpressions: no "children"', KeyError, "'children'", [EXPRESSIONS],
+                                   [at(EXPRESSIONS, 'attribute unescapeMethod')], ONE_ATTRIBUTE),
+                                   htmlParser=object()),
+    converting('_convertExpressions: no "children"', KeyError, "'children'",
+               [at(EXPRESSIONS, 'getItem children')],
                [entry('xml', 'mi', attributes=[])]),
     converting('_convertExpressions: children not iterable', TypeError,
-               "'int' object is not iterable", [EXPRESSIONS] * 2,
+               "'int' object is not iterable", [NESTING, at(EXPRESSIONS, 'expressions entry')],
                [entry('xml', 'mi', attributes=[], children=5)]),
     rebinding(database, converting('_convertExpressions: nested call deleted', NameError,
-                                   "name '_convertExpressions' is not defined", [EXPRESSIONS],
+                                   "name '_convertExpressions' is not defined",
+                                   [at(EXPRESSIONS, 'getGlobal ConvertExpressions')],
                                    [xml('mi')]), _convertExpressions=DELETED),
     rebinding(database, converting('_convertExpressions: nested call rebound, raising',
-                                   ValueError, 'rebound', [EXPRESSIONS], [xml('mi')]),
+                                   ValueError, 'rebound', [NESTING], [xml('mi')]),
               _convertExpressions=raiser('rebound')),
     converting('_convertExpressions: nested failure', KeyError, "'expression'",
-               [EXPRESSIONS] * 3, [xml('mrow', [], [xml('mi', [], [{}])])]),
+               [NESTING, NESTING, at(EXPRESSIONS, 'entry expression')],
+               [xml('mrow', [], [xml('mi', [], [{}])])]),
     recursion_headroom(Row('_convertExpressions: recursion limit', TOO_DEEP, RuntimeError, None,
                            TOO_DEEP.entries)),
     converting('_convertExpressions: literal whose __eq__ raises', ValueError, '__eq__',
-               [EXPRESSIONS], [entry('literal', Raising('__eq__'))]),
+               [at(EXPRESSIONS, 'contains tokens value')], [entry('literal', Raising('__eq__'))]),
     Row('_convertExpressions: wildcard "value" gone when read again', lambda: convert(fading(
-        {'value': 1}, type='literal', value='?')), KeyError, "'value'", [EXPRESSIONS]),
+        {'value': 1}, type='literal', value='?')), KeyError, "'value'",
+        [at(EXPRESSIONS, 'wildcard getItem value')]),
     Row('_convertExpressions: literal "value" gone when read again', lambda: convert(fading(
-        {'value': 1}, type='literal', value='"x"')), KeyError, "'value'", [EXPRESSIONS]),
+        {'value': 1}, type='literal', value='"x"')), KeyError, "'value'",
+        [at(EXPRESSIONS, 'getItem value')]),
     rebinding(database, converting('_convertExpressions: WILDCARD_TOKENS deleted', NameError,
-                                   "name 'WILDCARD_TOKENS' is not defined", [EXPRESSIONS], TEXT),
+                                   "name 'WILDCARD_TOKENS' is not defined",
+                                   [at(EXPRESSIONS, 'getGlobal WILDCARD_TOKENS')], TEXT),
               WILDCARD_TOKENS=DELETED),
     rebinding(database, converting(
         '_convertExpressions: raising WILDCARD_TOKENS __contains__', ValueError, '__contains__',
-        [EXPRESSIONS], TEXT), WILDCARD_TOKENS=Raising('__contains__')),
+        [at(EXPRESSIONS, 'contains tokens value')], TEXT),
+        WILDCARD_TOKENS=Raising('__contains__')),
     rebinding(database, converting('_convertExpressions: htmlParser deleted, literal', NameError,
-                                   "name 'htmlParser' is not defined", [EXPRESSIONS], TEXT),
+                                   "name 'htmlParser' is not defined",
+                                   [at(EXPRESSIONS, 'unescapeMethod')], TEXT),
               htmlParser=DELETED),
     rebinding(database, converting('_convertExpressions: unescape raising on a literal',
-                                   ValueError, 'unescape', [EXPRESSIONS], TEXT),
+                                   ValueError, 'unescape',
+                                   [at(EXPRESSIONS, 'unescape inner')], TEXT),
               htmlParser=Unescaper()),
     converting('_convertExpressions: unsliceable literal', TypeError,
-               "'int' object is unsliceable", [EXPRESSIONS], [entry('literal', 7)]),
+               "'int' object is unsliceable",
+               [at(EXPRESSIONS, 'slice value')], [entry('literal', 7)]),
     converting('_convertExpressions: raising literal __len__', ValueError, 'length',
-               [EXPRESSIONS], [entry('literal', Sliced(ValueError))]),
+               [at(EXPRESSIONS, 'slice value')], [entry('literal', Sliced(ValueError))]),
     converting('_convertExpressions: raising literal __getslice__', ValueError, '__getslice__',
-               [EXPRESSIONS], [entry('literal', Raising('__getslice__'))]),
+               [at(EXPRESSIONS, 'slice value')], [entry('literal', Raising('__getslice__'))]),
     converting('_convertExpressions: raising literal __getitem__', ValueError, '__getitem__',
-               [EXPRESSIONS], [entry('literal', Raising('__getitem__'))]),
-] + binding(convertExpressions, EXPRESSIONS, (PatternTree('root'), []), 'tree',
-            'expressions')
+               [at(EXPRESSIONS, 'slice value')], [entry('literal', Raising('__getitem__'))]),
+] + binding(convertExpressions, at(EXPRESSIONS, 'Function "tree" "expressions"'),
+            (PatternTree('root'), []), 'tree', 'expressions')
 
 ROWS = CONVERT_TO_PATTERN_TREE_ROWS + CONVERT_EXPRESSIONS_ROWS

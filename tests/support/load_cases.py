@@ -23,10 +23,11 @@ CLASSES, STATEMENTS = 'classes', 'statements'
 
 
 class LoadRow(collections.namedtuple('LoadRow', 'name setup modules exception message step '
-                                                'bound')):
+                                                'bound words')):
     """One way a load fails: the set-up, the modules whose import fails
     after it, the name of the exception and its text, the step whose entry
-    the failure leaves, and the number of classes bound before it."""
+    the failure leaves, the number of classes bound before it, and the
+    words of the statement that fails (checks.at)."""
 
     def entry(self, module):
         """(function, cited source, shown file) of the entry that a failed
@@ -53,33 +54,37 @@ sys.modules['HTMLParser'] = module
 
 LOAD_ROWS = [
     LoadRow('a smaller PatternTree', 'install(make_fake(tree_size=88))', BOTH, 'ValueError',
-            wrong_size('PatternTree'), CLASSES, 0),
+            wrong_size('PatternTree'), CLASSES, 0, 'PatternTree'),
     LoadRow('a larger PatternTree', 'install(make_fake(tree_size=104))', BOTH, 'ValueError',
-            wrong_size('PatternTree'), CLASSES, 0),
+            wrong_size('PatternTree'), CLASSES, 0, 'PatternTree'),
     LoadRow('GatherResult of another size', 'install(make_fake(gather_size=48))', BOTH,
-            'ValueError', wrong_size('GatherResult'), CLASSES, 1),
+            'ValueError', wrong_size('GatherResult'), CLASSES, 1, 'GatherResult'),
     LoadRow('GatherResult that is no type', 'install(make_fake(gather_is_function=True))', BOTH,
-            'TypeError', 'velmora.pattern_tree.GatherResult is not a type object', CLASSES, 1),
+            'TypeError', 'velmora.pattern_tree.GatherResult is not a type object', CLASSES, 1,
+            'GatherResult'),
     LoadRow('MatchResult of another size', 'install(make_fake(match_size=24))', BOTH,
-            'ValueError', wrong_size('MatchResult'), CLASSES, 2),
+            'ValueError', wrong_size('MatchResult'), CLASSES, 2, 'MatchResult'),
     LoadRow('no __pyx_vtable__', 'install(make_fake(vtable=None))', BOTH, 'KeyError',
-            "'__pyx_vtable__'", CLASSES, 1),
+            "'__pyx_vtable__'", CLASSES, 1, 'MethodTable'),
     LoadRow('a named capsule', "install(make_fake(vtable='named'))", BOTH, 'ValueError',
-            'PyCapsule_GetPointer called with incorrect name', CLASSES, 1),
+            'PyCapsule_GetPointer called with incorrect name', CLASSES, 1, 'MethodTable'),
     LoadRow('an object for a capsule', "install(make_fake(vtable='object'))", BOTH, 'ValueError',
-            'PyCapsule_GetPointer called with invalid PyCapsule object', CLASSES, 1),
+            'PyCapsule_GetPointer called with invalid PyCapsule object', CLASSES, 1,
+            'MethodTable'),
     LoadRow('no MatchResult', "install(make_fake(missing='MatchResult'))", BOTH,
-            'AttributeError', "'module' object has no attribute 'MatchResult'", CLASSES, 2),
+            'AttributeError', "'module' object has no attribute 'MatchResult'", CLASSES, 2,
+            'MatchResult'),
     LoadRow('no pattern tree module', "sys.modules['velmora.pattern_tree'] = None", BOTH,
-            'ImportError', 'No module named pattern_tree', CLASSES, 0),
+            'ImportError', 'No module named pattern_tree', CLASSES, 0, 'PatternTree'),
     LoadRow('no os', "install(make_fake()); sys.modules['os'] = None", ('velmora.database',),
-            'ImportError', 'No module named os', STATEMENTS, 3),
+            'ImportError', 'No module named os', STATEMENTS, 3, 'import os'),
     LoadRow('no HTMLParser', "install(make_fake()); sys.modules['HTMLParser'] = None",
-            ('velmora.database',), 'ImportError', 'No module named HTMLParser', STATEMENTS, 3),
+            ('velmora.database',), 'ImportError', 'No module named HTMLParser', STATEMENTS, 3,
+            'import HTMLParser'),
     LoadRow('HTMLParser raising', RAISING_HTMLPARSER, ('velmora.database',), 'ValueError',
-            'no parser', STATEMENTS, 3),
+            'no parser', STATEMENTS, 3, 'parser parserClass'),
     LoadRow('no copy', "install(make_fake()); sys.modules['copy'] = None", ('velmora.parser',),
-            'ImportError', 'No module named copy', STATEMENTS, 3),
+            'ImportError', 'No module named copy', STATEMENTS, 3, 'import copy'),
 ]
 
 # Each row with each module whose import it fails, and the two named for a

@@ -4,6 +4,7 @@ through each of their paths (see rows.py)."""
 import velmora.parser as parser
 from velmora.pattern_tree import GatherResult, MatchResult, PatternTree
 from support import trees
+from support.checks import at
 from support.objects import Comparing, EqualsNone, Raising, broken, raiser, shadowing
 from support.rebinding import DELETED
 from support.rows import (applying, at_the_recursion_limit, binding, fails, gives, rebinding,
@@ -13,9 +14,16 @@ from support.unwinding import Releasing, unwinding
 TEST_MATCH = 'parser._testMatch'
 TRANSFORM_NODE = 'parser._transformNode'
 TRANSFORM = 'parser.transform'
-# The body of _transformNode failing when called from Python: the entry of
-# the failing step and the entry of the Python-level function around it.
-IN_TRANSFORM_NODE = [TRANSFORM_NODE, TRANSFORM_NODE]
+# The step of transform and of _transformNode as Python calls it that runs
+# the body of _transformNode, a level of its own.
+RUNNING = 'TransformNode start pattern'
+
+
+def in_transform_node(words):
+    """The body of _transformNode failing when called from Python, at the
+    step that holds `words`: the entry of that step and the entry of the
+    Python-level function around it."""
+    return [at(TRANSFORM_NODE, RUNNING), at(TRANSFORM_NODE, words)]
 
 TREE = 'velmora.pattern_tree.PatternTree'
 GATHER = 'velmora.pattern_tree.GatherResult'
@@ -83,9 +91,10 @@ def standin_pattern(*kinds):
 STANDIN = standin_pattern(0, 0)
 
 
-def matching(name, exception, message, start, pattern, entries=(TEST_MATCH,)):
-    """A row: _testMatch(start, pattern) fails."""
-    return fails(name, exception, message, list(entries), testMatch, start, pattern)
+def matching(name, exception, message, words, start, pattern):
+    """A row: _testMatch(start, pattern) fails at the step that holds
+    `words`."""
+    return fails(name, exception, message, [at(TEST_MATCH, words)], testMatch, start, pattern)
 
 
 class Unwinding(PatternTree):
@@ -104,7 +113,8 @@ def unwinding_pattern(action):
 
 
 NO_GET_CHILDREN = matching('_testMatch: no getChildren', AttributeError,
-                           "'object' object has no attribute 'getChildren'", NODE, object())
+                           "'object' object has no attribute 'getChildren'", 'getChildren', NODE,
+                           object())
 
 TEST_MATCH_ROWS = [
     gives('_testMatch: no children', True, testMatch, NODE, EMPTY),
@@ -125,34 +135,38 @@ TEST_MATCH_ROWS = [
     gives('_testMatch: getChildren shadowed by an instance attribute', True, testMatch, NODE,
           shadowing(PatternTree('p'), getChildren=lambda: [MATCH])),
     NO_GET_CHILDREN,
-    matching('_testMatch: getChildren raising', ValueError, 'getChildren', NODE,
+    matching('_testMatch: getChildren raising', ValueError, 'getChildren', 'getChildren', NODE,
              Pattern(raiser('getChildren'))),
     matching('_testMatch: getChildren giving None', TypeError,
-             "'NoneType' object is not iterable", NODE, Pattern(None)),
-    matching('_testMatch: raising __iter__', ValueError, '__iter__', NODE,
+             "'NoneType' object is not iterable", 'children matchChild', NODE, Pattern(None)),
+    matching('_testMatch: raising __iter__', ValueError, '__iter__', 'children matchChild', NODE,
              Pattern(Raising('__iter__'))),
     Row('_testMatch: raising iterator', lambda: testMatch(NODE, Pattern(lambda: broken(MATCH))),
-        ValueError, 'iteration', [TEST_MATCH]),
-    matching('_testMatch: raising __eq__ of the start', ValueError, '__eq__', Raising('__eq__'),
-             Pattern([MATCH])),
+        ValueError, 'iteration', [at(TEST_MATCH, 'children matchChild')]),
+    matching('_testMatch: raising __eq__ of the start', ValueError, '__eq__', 'None current',
+             Raising('__eq__'), Pattern([MATCH])),
     matching('_testMatch: start comparison whose truth raises', ValueError, '__nonzero__',
-             Comparing(), Pattern([MATCH])),
-    matching('_testMatch: raising __eq__ of a next node', ValueError, '__eq__', NODE,
+             'None current', Comparing(), Pattern([MATCH])),
+    matching('_testMatch: raising __eq__ of a next node', ValueError, '__eq__', 'None current',
+             NODE,
              Pattern([Child(Result(True, Raising('__eq__'))), MATCH])),
     matching('_testMatch: child without isMatch', AttributeError,
-             "'object' object has no attribute 'isMatch'", NODE, Pattern([object()])),
-    matching('_testMatch: isMatch raising', ValueError, 'isMatch', NODE,
+             "'object' object has no attribute 'isMatch'", 'isMatch', NODE, Pattern([object()])),
+    matching('_testMatch: isMatch raising', ValueError, 'isMatch', 'isMatch', NODE,
              Pattern([RaisingChild()])),
     matching('_testMatch: result without match', AttributeError,
-             "'object' object has no attribute 'match'", NODE, Pattern([Child(object())])),
-    matching('_testMatch: match whose truth raises', ValueError, '__nonzero__', NODE,
+             "'object' object has no attribute 'match'", 'data match', NODE,
+             Pattern([Child(object())])),
+    matching('_testMatch: match whose truth raises', ValueError, '__nonzero__', 'truth match',
+             NODE,
              Pattern([Child(Result(Raising('__nonzero__'), NODE))])),
     matching('_testMatch: result without next', AttributeError,
-             "'MatchOnly' object has no attribute 'next'", NODE, Pattern([Child(MatchOnly())])),
+             "'MatchOnly' object has no attribute 'next'", 'data next', NODE,
+             Pattern([Child(MatchOnly())])),
     matching('_testMatch: stand-in isMatch refusing a node', TypeError,
-             'isMatch() needs a PatternTree or None, not int', 5, STANDIN),
+             'isMatch() needs a PatternTree or None, not int', 'isMatch', 5, STANDIN),
     unwinding('_testMatch: a call that fails while it unwinds', AttributeError,
-              "'Releasing' object has no attribute 'match'", [TEST_MATCH],
+              "'Releasing' object has no attribute 'match'", [at(TEST_MATCH, 'data match')],
               lambda action: lambda: testMatch(PatternTree('s'), unwinding_pattern(action)),
               NO_GET_CHILDREN),
 ]
@@ -282,9 +296,10 @@ def gathering(gathered, consumed=()):
     return make
 
 
-def transforming(name, exception, message, make, entries=IN_TRANSFORM_NODE, **classes):
-    """A row: _transformNode(*make(tree)) on a new Tree(**classes) fails."""
-    return Row(name, on_tree(make, **classes), exception, message, list(entries))
+def transforming(name, exception, message, words, make, **classes):
+    """A row: _transformNode(*make(tree)) on a new Tree(**classes) fails at
+    the step that holds `words`."""
+    return Row(name, on_tree(make, **classes), exception, message, in_transform_node(words))
 
 
 TRANSFORM_NODE_ROWS = [
@@ -313,69 +328,79 @@ TRANSFORM_NODE_ROWS = [
           "Argument 'start' has incorrect type (expected %s, got int)" % TREE, [],
           transformNode, 1, 'p'),
     fails('_transformNode: start None', TypeError,
-          "_transformNode() argument 'start' must be %s, not None" % TREE, IN_TRANSFORM_NODE,
+          "_transformNode() argument 'start' must be %s, not None" % TREE,
+          in_transform_node('"start" "pattern"'),
           transformNode, None, PatternTree('p')),
     fails('_transformNode: pattern None', TypeError,
-          "_transformNode() argument 'pattern' must be %s, not None" % TREE, IN_TRANSFORM_NODE,
+          "_transformNode() argument 'pattern' must be %s, not None" % TREE,
+          in_transform_node('"start" "pattern"'),
           transformNode, PatternTree('s'), None),
     recursion_headroom(Row('_transformNode: no call left at the recursion limit',
                            at_the_recursion_limit(transformNode, PatternTree('s'),
                                                   PatternTree('p')), RuntimeError, None,
-                           IN_TRANSFORM_NODE)),
+                           in_transform_node('variable construct'))),
     fails('_transformNode: getChildren giving a tuple', TypeError, 'Expected list, got tuple',
-          IN_TRANSFORM_NODE, transformNode, PatternTree('s'), GivesTuple('p')),
+          in_transform_node('Expected list'), transformNode, PatternTree('s'), GivesTuple('p')),
     fails('_transformNode: getChildren giving None', TypeError,
-          "'NoneType' object is not iterable", IN_TRANSFORM_NODE, transformNode,
+          "'NoneType' object is not iterable", in_transform_node('NoneType'), transformNode,
           PatternTree('s'), GivesNone('p')),
-    fails('_transformNode: getChildren raising', ValueError, 'getChildren', IN_TRANSFORM_NODE,
+    fails('_transformNode: getChildren raising', ValueError, 'getChildren',
+          in_transform_node('getChildren'),
           transformNode, PatternTree('s'), FailingChildren('p')),
     transforming('_transformNode: a pattern child without gather', AttributeError,
                  "'object' object has no attribute 'gather'",
-                 lambda t: (t.a, with_child(pattern(t), object()))),
+                 'gather', lambda t: (t.a, with_child(pattern(t), object()))),
     transforming('_transformNode: gather raising', ValueError, 'gather',
-                 lambda t: (t.a, pattern(t, raiser('gather')))),
+                 'gather', lambda t: (t.a, pattern(t, raiser('gather')))),
     transforming('_transformNode: the stand-in\'s gather refusing a node', TypeError,
                  'gather() needs a PatternTree or None, not int',
+                 'gather',
                  lambda t: (t.a, with_child(pattern(t, lambda t: GatherResult(5, [], [])),
                                             PatternTree('part')))),
     transforming('_transformNode: gather giving None', TypeError,
                  'Cannot convert NoneType to %s' % GATHER,
-                 lambda t: (t.a, pattern(t, lambda t: None))),
+                 'result gatherResult', lambda t: (t.a, pattern(t, lambda t: None))),
     transforming('_transformNode: gather giving a MatchResult', TypeError,
                  'Cannot convert velmora.pattern_tree.MatchResult to %s' % GATHER,
+                 'result gatherResult',
                  lambda t: (t.a, pattern(t, lambda t: MatchResult(True, None)))),
     transforming('_transformNode: gatheredNodes not iterable', TypeError,
                  "'int' object is not iterable",
+                 'gatheredNodes gathered',
                  lambda t: (t.a, pattern(t, lambda t: GatherResult(None, 5, [])))),
     transforming('_transformNode: consumedNodes not iterable', TypeError,
                  "'int' object is not iterable",
+                 'consumedNodes consumed',
                  lambda t: (t.a, pattern(t, lambda t: GatherResult(None, [], 5)))),
     transforming('_transformNode: raising gatheredNodes iterator', ValueError, 'iteration',
+                 'gatheredNodes gathered',
                  lambda t: (t.a, pattern(t, lambda t: GatherResult(None, broken(t.a), [])))),
     transforming('_transformNode: a gathered item that is no node', TypeError,
                  'Cannot convert int to %s' % TREE,
-                 lambda t: (t.a, pattern(t, gathering(['a', 5])))),
+                 'gathered Gathered', lambda t: (t.a, pattern(t, gathering(['a', 5])))),
     transforming('_transformNode: raising __ne__ of the parent', ValueError, '__ne__',
-                 lambda t: (t.a, pattern(t)), root=RaisingNe),
+                 'parent None parent', lambda t: (t.a, pattern(t)), root=RaisingNe),
     transforming('_transformNode: parent comparison whose truth raises', ValueError,
-                 '__nonzero__', lambda t: (t.a, pattern(t)), root=ComparingNode),
+                 '__nonzero__', 'parent None parent', lambda t: (t.a, pattern(t)),
+                 root=ComparingNode),
     transforming('_transformNode: replaceChild override raising', ValueError, 'replaceChild',
-                 lambda t: (t.a, pattern(t)), root=FailingReplace),
+                 'replaceChild', lambda t: (t.a, pattern(t)), root=FailingReplace),
     transforming('_transformNode: replaceChild refusing a start missing from the list',
                  ValueError, 'replaceChild(): oldChild is not a child of this node',
-                 lambda t: (unlisted(t), pattern(t))),
+                 'replaceChild', lambda t: (unlisted(t), pattern(t))),
     transforming('_transformNode: detach override raising', ValueError, 'detach',
-                 lambda t: (t.a, pattern(t)), a=FailingDetach),
+                 'detach', lambda t: (t.a, pattern(t)), a=FailingDetach),
     transforming('_transformNode: addChild refusing an ancestor', ValueError,
                  'addChild(): a node cannot become a child of itself or of a descendant',
-                 lambda t: (t.a, pattern(t, gathering(['root'])))),
+                 'addChild', lambda t: (t.a, pattern(t, gathering(['root'])))),
     transforming('_transformNode: a consumed item without disconnect', AttributeError,
                  "'object' object has no attribute 'disconnect'",
-                 lambda t: (t.a, pattern(t, gathering(['a'], [object()])))),
+                 'disconnect', lambda t: (t.a, pattern(t, gathering(['a'], [object()])))),
     transforming('_transformNode: disconnect override raising', ValueError, 'disconnect',
-                 lambda t: (t.a, pattern(t, gathering([], ['plus']))), rest=FailingDisconnect),
+                 'disconnect', lambda t: (t.a, pattern(t, gathering([], ['plus']))),
+                 rest=FailingDisconnect),
     transforming('_transformNode: disconnect shadowed by an instance attribute, raising',
-                 ValueError, 'disconnect', lambda t: (t.a, pattern(t, gathering(
+                 ValueError, 'disconnect', 'disconnect', lambda t: (t.a, pattern(t, gathering(
                      [], [shadowing(PatternTree('x'), disconnect=raiser('disconnect'))])))),
 ]
 
@@ -424,56 +449,67 @@ TRANSFORM_ROWS = [
         trees.expression('a', 'b'), PLUS)), lambda start, pattern: []),
     Row('transform: getNext shadowed by an instance attribute', lambda: transform(
         shadowing(trees.expression('a'), getNext=lambda: None), PLUS)),
-    fails('transform: raising __ne__ of the tree', ValueError, '__ne__', [TRANSFORM], transform,
+    fails('transform: raising __ne__ of the tree', ValueError, '__ne__',
+          [at(TRANSFORM, 'None start')], transform,
           Raising('__ne__'), PLUS),
     fails('transform: tree comparison whose truth raises', ValueError, '__nonzero__',
-          [TRANSFORM], transform, Comparing(), PLUS),
+          [at(TRANSFORM, 'None start')], transform, Comparing(), PLUS),
     matching_everywhere(walking(
         'transform: _testMatch deleted', NameError, "name '_testMatch' is not defined",
-        [TRANSFORM], lambda: (trees.expression('a'), PLUS)), DELETED),
+        [at(TRANSFORM, 'getGlobal TestMatch')], lambda: (trees.expression('a'), PLUS)), DELETED),
     matching_everywhere(walking(
-        'transform: _testMatch rebound, raising', ValueError, '_testMatch', [TRANSFORM],
+        'transform: _testMatch rebound, raising', ValueError, '_testMatch',
+        [at(TRANSFORM, 'truth TestMatch')],
         lambda: (trees.expression('a'), PLUS)), raiser('_testMatch')),
     matching_everywhere(walking(
         'transform: _testMatch result whose truth raises', ValueError, '__nonzero__',
-        [TRANSFORM], lambda: (trees.expression('a'), PLUS)),
+        [at(TRANSFORM, 'truth TestMatch')], lambda: (trees.expression('a'), PLUS)),
         lambda start, pattern: Raising('__nonzero__')),
     walking('transform: _testMatch failing inside', AttributeError,
-            "'object' object has no attribute 'getChildren'", [TRANSFORM, TEST_MATCH],
+            "'object' object has no attribute 'getChildren'",
+            [at(TRANSFORM, 'truth TestMatch'), at(TEST_MATCH, 'getChildren')],
             lambda: (trees.expression('a'), object())),
-    walking('transform: raising __ne__ of the flag', ValueError, '__ne__', [TRANSFORM],
+    walking('transform: raising __ne__ of the flag', ValueError, '__ne__',
+            [at(TRANSFORM, 'None gotMatchFlag')],
             lambda: (trees.expression('a', '+', 'b'), PLUS, Raising('__ne__'))),
     walking('transform: a flag without slice assignment', TypeError,
-            "'tuple' object does not support slice assignment", [TRANSFORM],
+            "'tuple' object does not support slice assignment",
+            [at(TRANSFORM, 'reportMatch gotMatchFlag')],
             lambda: (trees.expression('a', '+', 'b'), PLUS, ())),
-    walking('transform: raising flag __setitem__', ValueError, '__setitem__', [TRANSFORM],
+    walking('transform: raising flag __setitem__', ValueError, '__setitem__',
+            [at(TRANSFORM, 'reportMatch gotMatchFlag')],
             lambda: (trees.expression('a', '+', 'b'), PLUS, Raising('__setitem__'))),
-    walking('transform: raising flag __setslice__', ValueError, '__setslice__', [TRANSFORM],
+    walking('transform: raising flag __setslice__', ValueError, '__setslice__',
+            [at(TRANSFORM, 'reportMatch gotMatchFlag')],
             lambda: (trees.expression('a', '+', 'b'), PLUS, Raising('__setslice__'))),
     matching_everywhere(fails(
         'transform: a matched start that is no node', TypeError,
-        'Cannot convert object to %s' % TREE, [TRANSFORM], transform, object(), PLUS, [])),
+        'Cannot convert object to %s' % TREE,
+        [at(TRANSFORM, 'start type')], transform, object(), PLUS, [])),
     matching_everywhere(walking(
         'transform: a pattern that is no node', TypeError, 'Cannot convert str to %s' % TREE,
-        [TRANSFORM], lambda: (trees.expression('a'), 'pattern'))),
+        [at(TRANSFORM, 'pattern type')], lambda: (trees.expression('a'), 'pattern'))),
     matching_everywhere(walking(
         'transform: a pattern None', TypeError,
         "_transformNode() argument 'pattern' must be %s, not None" % TREE,
-        [TRANSFORM, TRANSFORM_NODE], lambda: (trees.expression('a'), None))),
+        [at(TRANSFORM, RUNNING), at(TRANSFORM_NODE, '"start" "pattern"')],
+        lambda: (trees.expression('a'), None))),
     matching_everywhere(walking(
-        'transform: _transformNode failing', ValueError, 'gather', [TRANSFORM, TRANSFORM_NODE],
+        'transform: _transformNode failing', ValueError, 'gather',
+        [at(TRANSFORM, RUNNING), at(TRANSFORM_NODE, 'gather')],
         lambda: (trees.expression('a'), pattern(None, raiser('gather'))))),
     matching_everywhere(walking(
-        'transform: raising __eq__ of the new parent', ValueError, '__eq__', [TRANSFORM],
+        'transform: raising __eq__ of the new parent', ValueError, '__eq__',
+        [at(TRANSFORM, 'None parent')],
         lambda: (trees.expression('a', '+', 'b', root=RaisingEq), PLUS)),
         lambda start, pattern: start.value == 'a'),
     matching_everywhere(fails(
         'transform: no getNext', AttributeError, "'object' object has no attribute 'getNext'",
-        [TRANSFORM], transform, object(), PLUS), lambda start, pattern: False),
-    walking('transform: getNext raising', ValueError, 'getNext', [TRANSFORM],
+        [at(TRANSFORM, 'getNext')], transform, object(), PLUS), lambda start, pattern: False),
+    walking('transform: getNext raising', ValueError, 'getNext', [at(TRANSFORM, 'getNext')],
             lambda: (FailingGetNext('mrow'), PLUS)),
     walking('transform: getNext shadowed by an instance attribute, raising', ValueError,
-            'getNext', [TRANSFORM],
+            'getNext', [at(TRANSFORM, 'getNext')],
             lambda: (shadowing(trees.expression('a'), getNext=raiser('getNext')), PLUS)),
 ]
 
@@ -482,11 +518,11 @@ TRANSFORM_ROWS = [
 # Argument binding
 
 BINDING_ROWS = (
-    binding(testMatch, TEST_MATCH, (None, EMPTY), 'startNode', 'pattern') +
-    binding(transformNode, TRANSFORM_NODE, (PatternTree('s'), PatternTree('p')), 'start',
-            'pattern') + [
+    binding(testMatch, at(TEST_MATCH, 'Function "startNode" "pattern"'), (None, EMPTY), 'startNode', 'pattern') +
+    binding(transformNode, at(TRANSFORM_NODE, 'Function "start" "pattern"'),
+            (PatternTree('s'), PatternTree('p')), 'start', 'pattern') + [
         Row('transform(*%r, **%r)' % (args, kwargs), applying(transform, args, kwargs),
-            TypeError, message, [TRANSFORM])
+            TypeError, message, [at(TRANSFORM, 'Function "tree" "pattern" "gotMatchFlag"')])
         for args, kwargs, message in [
             ((), {}, 'transform() takes at least 2 positional arguments (0 given)'),
             ((None,), {}, 'transform() takes at least 2 positional arguments (1 given)'),
