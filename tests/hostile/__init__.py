@@ -7,7 +7,9 @@ random shape and depth, odd keywords, huge, empty and unencodable strings,
 objects whose protocols raise, lie or return odd types, Python subclasses of
 the pattern tree classes that override the native method table entries, and
 callbacks that change the tree, rebind module globals, re-enter the modules
-or drop the last reference to objects the call still uses. Any exception is
+or drop the last reference to objects the call still uses, and comparisons
+that drop what they compare (the tokens, a value, the node itself) and then
+answer NotImplemented, lie or raise. Any exception is
 an acceptable outcome; a crash, a hang, a SystemError, a result returned with
 an exception still pending, a result of the wrong type, uncollectable
 garbage, or growth of liveNodes() (and, under the debug interpreter, of the

@@ -12,11 +12,14 @@ import velmora.parser as parser
 from velmora.pattern_tree import PatternTree
 from hostile.case import (FUNCTIONS, MAX_DEPTH, MISSING, Exhausted, called_from_below, chance,
                           current, pick, rng)
-from hostile.nodes import HNode, HNodeB, _pdict, decorate, pparent, rewrite_result
-from hostile.values import act, hostile, hostile_function, junk
+from hostile.nodes import HNode, HNodeB, _pdict, decorate, pparent, pvalue, rewrite_result
+from hostile.values import act, fresh_text, hostile, hostile_function, junk
 
 ATTACKS = {
     'dict-swap': 'callbacks that replace an instance dictionary, also while it is searched',
+    'dropping-compare': 'comparisons that drop what they compare (the tokens, the value of a'
+                        ' node or a pattern, the node itself), then answer NotImplemented, lie'
+                        ' or raise',
 }
 EXCLUDED = set()   # attacks left out by --exclude
 
@@ -243,6 +246,34 @@ def _mutate(c, r, action):
                 PatternTree.addChild(node, junk(3))
             else:
                 PatternTree.replaceChild(node, r.choice([junk(3), node]), _one(kids))
+
+
+@called_from_below
+def drop_compared(obj, other):
+    """What a comparison of `obj` with `other` drops before it answers: the
+    tokens of WILDCARD_TOKENS, the value of each node or pattern of the case
+    that holds either, the items of the case's mappings that hold either, or
+    the node `obj` itself (out of its parent and out of the case). What the
+    call under test compares then lives on its own references only."""
+    c = current()
+    if c is None or 'dropping-compare' in EXCLUDED:
+        return
+    kind = pick([(3, 'tokens'), (3, 'values'), (1, 'items'), (2, 'self')])
+    if kind == 'tokens':
+        tokens = vars(database).get('WILDCARD_TOKENS')
+        if isinstance(tokens, list):
+            tokens[:] = [fresh_text() for _ in range(rng().randrange(0, 2))]
+    elif kind == 'values':
+        for node in c.nodes:
+            if pvalue(node) is other or pvalue(node) is obj:
+                PatternTree.__dict__['value'].__set__(node, fresh_text())
+    elif kind == 'items':
+        for d in c.dicts:
+            for key in [k for k, v in d.items() if v is obj or v is other]:
+                del d[key]
+    elif isinstance(obj, PatternTree):
+        PatternTree.detach(obj)
+        c.nodes = [node for node in c.nodes if node is not obj]
 
 
 def original(module, name):

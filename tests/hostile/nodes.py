@@ -8,8 +8,8 @@ import gc
 from velmora.pattern_tree import GatherResult, MatchResult, PatternTree
 from hostile import case
 from hostile.case import MISSING, above, bad, called_from_below, chance, pick, register, rng
-from hostile.values import (DUCK_METHODS, HList, act, hostile, hostile_function, hostile_iter,
-                            junk, odd_for)
+from hostile.values import (DUCK_METHODS, DroppingMixin, HList, act, hostile, hostile_function,
+                            hostile_iter, junk, odd_for)
 
 # ---------------------------------------------------------------------------
 # Python subclasses of the pattern tree classes.
@@ -121,6 +121,12 @@ class HNodeB(HNode):
     def parent(self):
         return act(node_plans(self), 'parent', lambda: PatternTree.parent.__get__(self),
                    lambda: junk(2))
+
+
+class DNode(DroppingMixin, PatternTree):
+    """A node whose comparisons drop what they compare, itself among it."""
+
+    __hash__ = PatternTree.__hash__
 
 
 class HNodeA(PatternTree):

@@ -13,11 +13,12 @@ from velmora.pattern_tree import PatternTree
 from hostile.attacks import LOADED
 from hostile.case import (PARAMETERS, MISSING, Exhausted, HostileError, bad, chance, current,
                           note, pick, register, rng, tick)
-from hostile.nodes import (HNode, _pdict, expression_tree, gather_result, match_result,
-                           new_node, node_class, node_plans, pattern_for, pparent,
+from hostile.nodes import (DNode, HNode, _pdict, expression_tree, gather_result, match_result,
+                           new_node, node_class, node_plans, pattern_for, pparent, pvalue,
                            walk_is_bounded)
 from hostile.records import database_record, expression_list, mapping
-from hostile.values import HDict, HList, HSeq, duck_answer, hostile, hostile_string, junk
+from hostile.values import (WILDCARDS, HDict, HList, HSeq, dropping, duck_answer, fresh_text,
+                            hostile, hostile_string, junk)
 
 # ---------------------------------------------------------------------------
 # Calls: the argument binding of each case.
@@ -290,6 +291,51 @@ def scenario_dropped_record(c):
     return 'convertToPatternTree', (record,), None
 
 
+def scenario_dropping_comparisons(c):
+    """Comparisons that drop what they compare, then answer NotImplemented
+    (the interpreter compares the other side in turn), lie or raise: record
+    literals and kinds against tokens that only WILDCARD_TOKENS holds, the
+    values of a pattern against node values that only the nodes hold, and
+    nodes that drop themselves when compared with None."""
+    r = c.rng
+    if chance(0.5):
+        database.WILDCARD_TOKENS = [r.choice([fresh_text, dropping])(r.choice(WILDCARDS))
+                                    for _ in range(r.randrange(1, 4))]
+        entries = []
+        for _ in range(r.randrange(1, 5)):
+            kind = r.choice(['literal', 'literal', 'xml', 'variable'])
+            record = {'type': dropping(kind) if chance(0.3) else kind,
+                      'value': dropping(r.choice(WILDCARDS + ('"x"', '"&lt;"')))}
+            if kind == 'xml':
+                record.update(attributes=[], children=[])
+            entries.append({'expression': register('dicts', record)})
+        note('dropping comparisons of literals and kinds')
+        args, kwargs = bind('_convertExpressions', [new_node(PatternTree, 'root', None, 0),
+                                                    entries])
+        return '_convertExpressions', args, kwargs
+    root, nodes = expression_tree(r.choice([3, 8, 20]))
+    for node in nodes:
+        if isinstance(pvalue(node), str):
+            PatternTree.__dict__['value'].__set__(node, fresh_text(pvalue(node)))
+    for _ in range(r.randrange(0, 3)):
+        parent = r.choice(nodes)
+        nodes.append(new_node(DNode, fresh_text(), parent, r.choice([2, 3])))
+    start = r.choice(nodes)
+    pattern = pattern_for(start)
+    for child in [pattern] + list(PatternTree.getChildren(pattern)):
+        if isinstance(child, PatternTree) and isinstance(pvalue(child), str) and chance(0.7):
+            PatternTree.__dict__['value'].__set__(child, dropping(pvalue(child)))
+    target = pick([(1, '_testMatch'), (1, '_transformNode'), (2, 'transform')])
+    note('dropping comparisons of values via %s' % target)
+    if target == 'transform':
+        bounded_test_match()
+        args, kwargs = bind(target, [root if chance(0.7) else start, pattern, []])
+    else:
+        args, kwargs = bind(target, [start, pattern])
+    del root, nodes, start, pattern
+    return target, args, kwargs
+
+
 SCENARIOS = [(30, scenario_database), (40, scenario_parser), (4, scenario_orphan_parent),
              (4, scenario_emptied_children), (4, scenario_cleared_keywords),
-             (2, scenario_dropped_record)]
+             (2, scenario_dropped_record), (6, scenario_dropping_comparisons)]

@@ -356,6 +356,63 @@ def hostile_string(value):
     return HStr(value)
 
 
+# ---------------------------------------------------------------------------
+# Comparisons that drop what they compare: before it answers, a comparison of
+# these drops what it compares (the tokens of WILDCARD_TOKENS, the value of a
+# node or pattern, the node itself: above.drop_compared) and then answers
+# NotImplemented, so that the interpreter runs the reflected comparison on
+# what was dropped, or lies, or raises.
+
+def compare_dropping(obj, other, name):
+    c = current()
+    if c is None or c.building or not tick():
+        return NotImplemented
+    plans = obj.__dict__.setdefault('_p', {})
+    plan = plans.get(name)
+    if plan is None:
+        plan = plans[name] = [pick([(6, 'reflect'), (2, 'lie'), (2, 'raise')]),
+                              rng().choice(RAISABLE)]
+    above.drop_compared(obj, other)
+    if plan[0] == 'reflect':
+        return NotImplemented
+    if plan[0] == 'lie':
+        return chance(0.5)
+    raise plan[1]('dropping %s' % name)
+
+
+class DroppingMixin(object):
+    def __eq__(self, other):
+        return compare_dropping(self, other, '__eq__')
+
+    def __ne__(self, other):
+        return compare_dropping(self, other, '__ne__')
+
+
+class DStr(DroppingMixin, str):
+    __hash__ = str.__hash__
+
+
+class DUni(DroppingMixin, unicode):
+    __hash__ = unicode.__hash__
+
+
+def fresh_text(text=None):
+    """A text that nothing else holds: made anew, never interned, and often
+    large enough that the allocator of the system, not the interpreter's,
+    gives its memory back, where a read after it is freed shows."""
+    if text is None:
+        text = rng().choice(['?', '+', '#', 'x', 'mi', '"x"'])
+    if chance(0.6):
+        text = text + ' ' * rng().choice([600, 700, 900])
+    return ''.join(list(text))
+
+
+def dropping(text=None):
+    """A text whose comparisons drop what they compare."""
+    text = fresh_text(text)
+    return DUni(text) if chance(0.3) else DStr(text)
+
+
 def hostile_iter(items):
     """A generator over `items` that may mutate, raise or re-enter between
     elements; every step costs budget."""
