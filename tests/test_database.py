@@ -17,7 +17,7 @@ from support.checks import raises
 from support.children import printed_lines
 from support.limits import assert_alike
 from support.database_cases import (EVERY_KIND, EXPRESSIONS, FRACTION, SLICEABLE, Sliced,
-                                    Subscripted, entry, record, xml)
+                                    Subscripted, entry, record, without, xml)
 from support.objects import broken
 from support.rebinding import DELETED, rebound
 from support.rows import Row, check_rows
@@ -208,6 +208,30 @@ class ConvertExpressionsTest(unittest.TestCase):
                 return dict.__getitem__(self, key)
         expressions = [Growing(entry('variable', 'a'))]
         self.assertEqual(len(children_of(self.convert(expressions))), 3)
+
+    def test_attribute_records_dropped_during_the_walk(self):
+        # Looking up htmlParser.unescape empties the list of attribute
+        # records, which held the only reference to the record read next (a
+        # mapping that the interpreter keeps no free list of).
+        class Record(dict):
+            pass
+        attributes = [Record(name='a', value='&lt;')]
+
+        class Dropping:
+            def __getattr__(self, name):
+                del attributes[:]
+                return lambda text: text
+        with rebound(database, htmlParser=Dropping()):
+            root = self.convert([entry('xml', 'mi', attributes=attributes, children=[])])
+        self.assertEqual(children_of(root)[0].attributes, {'a': '&lt;'})
+
+    def test_nodes_made_before_a_missing_value(self):
+        # A categories record makes its node before it reads its value.
+        for kind, made in [('variable', 0), ('categories', 1), ('xml', 0), ('literal', 0)]:
+            root = PatternTree('root')
+            raises(self, KeyError, "'value'", database._convertExpressions, root,
+                   [without('value', kind)])
+            self.assertEqual(len(children_of(root)), made, kind)
 
     def test_iteration_error_keeps_the_nodes_made(self):
         root = PatternTree('root')
@@ -413,6 +437,15 @@ class UnescapeTest(unittest.TestCase):
             def unescape(self, text):
                 return ('new', text)
 
+        class Defaulted(HTMLParser.HTMLParser):
+            def unescape(self, text, mark='defaulted'):
+                return (mark, text)
+        mark = 'enclosed'
+
+        class Enclosed(HTMLParser.HTMLParser):
+            def unescape(self, text):
+                return (mark, text)
+
         own = HTMLParser.HTMLParser()
         own.unescape = lambda text: ('own', text)
         cases = [
@@ -426,6 +459,8 @@ class UnescapeTest(unittest.TestCase):
             (Held(), ('callable', u'&lt;'), ('callable', '&lt;&amp;')),
             (NewStyle(), ('new', u'&lt;'), ('new', '&lt;&amp;')),
             (own, ('own', u'&lt;'), ('own', '&lt;&amp;')),
+            (Defaulted(), ('defaulted', u'&lt;'), ('defaulted', '&lt;&amp;')),
+            (Enclosed(), ('enclosed', u'&lt;'), ('enclosed', '&lt;&amp;')),
         ]
         for parser, literal, attribute in cases:
             self.assertEqual(self.decoded(parser, u'"&lt;"')[0], literal)
@@ -562,6 +597,44 @@ class BindingTest(unittest.TestCase):
         kwargs['expressions'] = [Clearing(entry('variable', 'a')), entry('variable', 'b')]
         database._convertExpressions(**kwargs)
         self.assertEqual(kwargs, {})
+
+    def test_keywords_dropped_by_the_default_encoding(self):
+        # A unicode keyword is compared with the parameter names through the
+        # default encoding; one that is Python code empties the keyword
+        # dict, which held the only reference to the keyword and to its
+        # value. The keyword is refused by its name, or, equal to the name
+        # of transform's optional parameter but of another hash, binds its
+        # value.
+        code = '''
+            import codecs, sys
+            kwargs = {}
+            def decode(data, errors='strict'):
+                kwargs.clear()
+                return codecs.ascii_decode(data, errors)
+            codecs.register(lambda name: codecs.CodecInfo(
+                codecs.ascii_encode, decode, name=name) if name == 'clearing' else None)
+            reload(sys)
+            sys.setdefaultencoding('clearing')
+            import velmora.database as database
+            from velmora.pattern_tree import PatternTree
+            class Key(unicode):
+                def __hash__(self):
+                    return 7
+            kwargs[u''.join([u'oth', u'er'])] = [1] * 100
+            try:
+                database._convertExpressions(PatternTree('root'), [], **kwargs)
+            except TypeError as error:
+                print(error)
+            import velmora.parser as parser
+            from support import trees
+            class Flag(object):
+                def __setitem__(self, key, value):
+                    print(value)
+            kwargs[Key(u'gotMatchFlag')] = Flag()
+            parser.transform(trees.expression('a', '+', 'b'), trees.plus_pattern(), **kwargs)
+        '''
+        self.assertEqual(printed_lines(code), [
+            "_convertExpressions() got an unexpected keyword argument 'other'", '[True]'])
 
 
 if __name__ == '__main__':

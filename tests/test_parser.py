@@ -13,9 +13,9 @@ from support import parser_cases, trees
 from support.checks import raises
 from support.limits import assert_alike
 from support.objects import EqualsNone
-from support.parser_cases import (AT_ROOT, END, GATHER, TRANSFORM, TRANSFORM_NODE, TREE, Child,
-                                  FailingDisconnect, FailingReplace, GivesNone, GivesTuple,
-                                  ItemOnly, Pattern, Result, Tree, literal_x, pattern)
+from support.parser_cases import (AT_ROOT, END, GATHER, TEST_MATCH, TRANSFORM, TRANSFORM_NODE,
+                                  TREE, Child, FailingDisconnect, FailingReplace, GivesNone,
+                                  GivesTuple, ItemOnly, Pattern, Result, Tree, literal_x, pattern)
 from support.rebinding import DELETED, rebound
 from support.rows import check_rows
 from support.trees import node
@@ -160,6 +160,55 @@ class TestMatchTest(unittest.TestCase):
                 self.assertEqual((name, equal, seen), (name, equal, expected))
                 self.assertEqual(len(seen), 1)
                 self.assertIs(result, not equal)
+
+    def test_children_dropped_by_the_comparison_of_the_start(self):
+        # The start node's comparison with None empties the list of the
+        # pattern's children, which held the only reference to the child
+        # asked next.
+        children = [Child(Result(True, None))]
+
+        class Dropping(object):
+            def __eq__(self, other):
+                del children[:]
+                return False
+        self.assertIs(parser._testMatch(Dropping(), Pattern(children)), True)
+
+    def test_methods_of_the_class_under_other_names(self):
+        # A class attribute that is a built-in method of the class with
+        # another calling convention is called as the interpreter calls it.
+        class Swapped(PatternTree):
+            getChildren = PatternTree.__dict__['isMatch']
+
+        class Asking(PatternTree):
+            isMatch = PatternTree.__dict__['getChildren']
+        pattern = PatternTree('p')
+        Asking('c', pattern)
+        for message, start, pattern in [
+                ('isMatch() takes exactly one argument (0 given)', None, Swapped('p')),
+                ('getChildren() takes no arguments (1 given)', PatternTree('s'), pattern)]:
+            names = raises(self, TypeError, message, parser._testMatch, start, pattern)
+            self.assertEqual(names, [TEST_MATCH])
+
+    def test_gathering_child_dropped_during_its_method_lookup(self):
+        # A key of the child's dictionary that collides with the name gather
+        # empties the pattern's list of children, which held the only
+        # reference to the child, while the method is looked up.
+        class Colliding(object):
+            def __hash__(self):
+                return hash('gather')
+
+            def __eq__(self, other):
+                del pattern.getChildren()[:]
+                return False
+        pattern = PatternTree('p')
+        child = PatternTree('c', pattern)
+        crowded = dict(('k%d' % i, i) for i in range(8))  # a table of its own
+        crowded[Colliding()] = 1
+        child.__dict__ = crowded
+        del child, crowded
+        start = PatternTree('s', PatternTree('parent'))
+        variable = parser._transformNode(start, pattern)
+        self.assertEqual([c.value for c in variable.getChildren()], ['s'])
 
     def test_start_node_equal_to_none(self):
         log = []

@@ -274,6 +274,11 @@ CONVERT_TO_PATTERN_TREE_ROWS = [
     fails('convertToPatternTree: no "output"', KeyError, "'output'",
           [at(CONVERT, 'getItem output')],
           convertToPatternTree, {'expressions': [], 'variable': {'value': 1}}),
+    # The output is read before _convertExpressions is looked up.
+    rebinding(database, fails(
+        'convertToPatternTree: no "output", _convertExpressions deleted', KeyError, "'output'",
+        [at(CONVERT, 'getItem output')], convertToPatternTree,
+        {'expressions': [], 'variable': {'value': 1}}), _convertExpressions=DELETED),
     fails('convertToPatternTree: no item lookup', TypeError,
           "'int' object has no attribute '__getitem__'", [at(CONVERT, 'expressions')],
           convertToPatternTree, 42),
@@ -404,6 +409,12 @@ CONVERT_EXPRESSIONS_ROWS = [
                                    "name '_convertExpressions' is not defined",
                                    [at(EXPRESSIONS, 'getGlobal ConvertExpressions')],
                                    [xml('mi')]), _convertExpressions=DELETED),
+    # The nested call is looked up before the children are read.
+    rebinding(database, converting('_convertExpressions: nested call deleted, no "children"',
+                                   NameError, "name '_convertExpressions' is not defined",
+                                   [at(EXPRESSIONS, 'getGlobal ConvertExpressions')],
+                                   [entry('xml', 'mi', attributes=[])]),
+              _convertExpressions=DELETED),
     rebinding(database, converting('_convertExpressions: nested call rebound, raising',
                                    ValueError, 'rebound', [NESTING], [xml('mi')]),
               _convertExpressions=raiser('rebound')),
@@ -424,6 +435,17 @@ CONVERT_EXPRESSIONS_ROWS = [
                                    "name 'WILDCARD_TOKENS' is not defined",
                                    [at(EXPRESSIONS, 'getGlobal WILDCARD_TOKENS')], TEXT),
               WILDCARD_TOKENS=DELETED),
+    # A literal's value is read before the tokens are looked up, and read
+    # again after htmlParser.unescape is.
+    rebinding(database, converting('_convertExpressions: literal without "value",'
+                                   ' WILDCARD_TOKENS deleted', KeyError, "'value'",
+                                   [at(EXPRESSIONS, 'getItem value')],
+                                   [without('value', 'literal')]), WILDCARD_TOKENS=DELETED),
+    rebinding(database, Row('_convertExpressions: literal "value" gone when read again,'
+                            ' htmlParser deleted', lambda: convert(fading(
+                                {'value': 1}, type='literal', value='"x"')), NameError,
+                            "name 'htmlParser' is not defined",
+                            [at(EXPRESSIONS, 'unescapeMethod')]), htmlParser=DELETED),
     rebinding(database, converting(
         '_convertExpressions: raising WILDCARD_TOKENS __contains__', ValueError, '__contains__',
         [at(EXPRESSIONS, 'contains tokens value')], TEXT),

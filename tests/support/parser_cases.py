@@ -368,6 +368,10 @@ TRANSFORM_NODE_ROWS = [
                  "'int' object is not iterable",
                  'gatheredNodes gathered',
                  lambda t: (t.a, pattern(t, lambda t: GatherResult(None, 5, [])))),
+    # The nodes gathered are taken before the nodes consumed.
+    transforming('_transformNode: neither gatheredNodes nor consumedNodes iterable', TypeError,
+                 "'int' object is not iterable", 'gatheredNodes gathered',
+                 lambda t: (t.a, pattern(t, lambda t: GatherResult(None, 5, broken(t.b))))),
     transforming('_transformNode: consumedNodes not iterable', TypeError,
                  "'int' object is not iterable",
                  'consumedNodes consumed',
