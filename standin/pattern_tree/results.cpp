@@ -188,33 +188,33 @@ PyObject* Result_getattro(PyObject* self, PyObject* name) {
     return descriptor;
 }
 
+// Fills a result class of `Words` object words, with the attribute lookup of
+// the shape loaded.
+template <std::size_t Words>
+void prepareResultType(PyTypeObject* type, const char* name, Py_ssize_t size, const char* doc,
+                       newfunc make, initproc init, PyGetSetDef* getsets) noexcept {
+    initTypeHeader(type, name, size, doc);
+    type->tp_new = make;
+    type->tp_init = init;
+    type->tp_traverse = Result_traverse<Words>;
+    type->tp_clear = Result_clear<Words>;
+    type->tp_dealloc = Result_dealloc<Words>;
+    type->tp_getset = getsets;
+    // Left empty, the lookup is the one inherited from object: the generic.
+    if (g_shapes.ownResultLookup) type->tp_getattro = Result_getattro;
+}
+
 }  // namespace
 
 void prepareResultTypes() noexcept {
-    initTypeHeader(&GatherResultType, "velmora.pattern_tree.GatherResult",
-                   sizeof(GatherResultObject),
-                   "GatherResult(nextNode=None, gatheredNodes=None, consumedNodes=None)");
-    GatherResultType.tp_new = GatherResult_new;
-    GatherResultType.tp_init = GatherResult_init;
-    GatherResultType.tp_traverse = Result_traverse<kGatherResultWords>;
-    GatherResultType.tp_clear = Result_clear<kGatherResultWords>;
-    GatherResultType.tp_dealloc = Result_dealloc<kGatherResultWords>;
-    GatherResultType.tp_getset = gatherResultGetSets;
-
-    initTypeHeader(&MatchResultType, "velmora.pattern_tree.MatchResult", sizeof(MatchResultObject),
-                   "MatchResult(match=False, next=None)");
-    MatchResultType.tp_new = MatchResult_new;
-    MatchResultType.tp_init = MatchResult_init;
-    MatchResultType.tp_traverse = Result_traverse<kMatchResultWords>;
-    MatchResultType.tp_clear = Result_clear<kMatchResultWords>;
-    MatchResultType.tp_dealloc = Result_dealloc<kMatchResultWords>;
-    MatchResultType.tp_getset = matchResultGetSets;
-
-    // Left empty, the lookup is the one inherited from object: the generic.
-    if (g_shapes.ownResultLookup) {
-        GatherResultType.tp_getattro = Result_getattro;
-        MatchResultType.tp_getattro = Result_getattro;
-    }
+    prepareResultType<kGatherResultWords>(
+        &GatherResultType, "velmora.pattern_tree.GatherResult", sizeof(GatherResultObject),
+        "GatherResult(nextNode=None, gatheredNodes=None, consumedNodes=None)", GatherResult_new,
+        GatherResult_init, gatherResultGetSets);
+    prepareResultType<kMatchResultWords>(&MatchResultType, "velmora.pattern_tree.MatchResult",
+                                         sizeof(MatchResultObject),
+                                         "MatchResult(match=False, next=None)", MatchResult_new,
+                                         MatchResult_init, matchResultGetSets);
 }
 
 }  // namespace velmora::standin
