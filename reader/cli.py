@@ -11,6 +11,9 @@ it into a WAV file. A document with several math elements has each spoken
 in turn. --braille nemeth or --braille ueb prints the braille instead, one
 line a formula, in Unicode braille (--brf: in North American ASCII braille);
 what has no braille is written as plain cells, with a warning on stderr.
+--explore explores the formula part by part instead (reader.explore):
+with the keys of --keys, of standard input when it is no terminal, or of the
+terminal; --play says each line aloud.
 
 Whatever it cannot use (a file, an argument that is not text, an empty
 formula, a database that is no list of pattern records, a WAV file that
@@ -26,7 +29,7 @@ import io
 import os
 import sys
 
-from reader import rewriting, synth, tree as trees
+from reader import explore, rewriting, synth, tree as trees
 from reader.braille import codes as braille
 from reader.braille.cells import ascii_braille
 from reader.errors import InputError, as_text, report
@@ -122,6 +125,12 @@ def options_of(argv):
                            % ' or '.join(braille.NAMES))
     arguments.add_argument('--brf', action='store_true',
                            help='write the braille in North American ASCII braille')
+    arguments.add_argument('--explore', action='store_true',
+                           help='explore the formula part by part, with the arrow keys')
+    arguments.add_argument('--keys', metavar='KEYS',
+                           help='with --explore: the keys to press, as names ("down right w")')
+    arguments.add_argument('--play', action='store_true',
+                           help='with --explore: say each line aloud with espeak-ng')
     options = arguments.parse_args(joined_values(argv))
     if [options.mathml, options.file, options.tex].count(None) != 2:
         arguments.error('give one of a MathML text or file, --file or --tex')
@@ -129,6 +138,10 @@ def options_of(argv):
         arguments.error('--brf needs --braille')
     if options.braille is not None and options.wav is not None:
         arguments.error('--wav says the speech, which --braille does not make')
+    if not options.explore and (options.keys is not None or options.play):
+        arguments.error('--keys and --play go with --explore')
+    if options.explore and options.wav is not None:
+        arguments.error('--explore says each part: give no --wav')
     return options
 
 
@@ -170,6 +183,10 @@ def main(argv):
             return 0
         database = rewriting.load(options.database)
         formulas = speak(formula_elements(options), database)
+        if options.explore:
+            out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)
+            explore.session(formulas, database, options, out)
+            return 0
         if options.wav is not None:
             synth.write_wav([formula.said for formula in formulas], options.wav)
         out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)

@@ -14,6 +14,11 @@ names; a pass leaves out the patterns that name one the tree lacks, which
 keeps the work for a long formula in proportion to its length. After each
 match, every part that a variable node gathered is put in a slot of its own,
 as the parts of a fraction or script are from the start.
+
+What each record's construct is called and how its parts are named
+(reader.parts) is kept by the variable node that the record makes: its name
+and output. Records that make the same node but name its parts differently
+leave it unnamed.
 """
 
 from __future__ import absolute_import
@@ -23,7 +28,7 @@ import json
 import velmora.database as database
 import velmora.parser as parser
 
-from reader import elements, tree as trees
+from reader import elements, parts, tree as trees
 from reader.errors import InputError, as_text
 from reader.inputs import mathml
 from reader.inputs.reading import read_file
@@ -32,16 +37,19 @@ from reader.walk import top_down
 
 # The record's names of the kinds of expression, in the order of their kinds.
 KINDS = ('variable', 'categories', 'xml', 'literal')
-WILDCARDS = (u'?', u'+', u'#')
+WILDCARDS = parts.WILDCARDS
 
 
 class Database(object):
     """The patterns of an equation database, in the order of its records."""
 
-    def __init__(self, patterns, requirements, naming):
+    def __init__(self, patterns, requirements, naming, constructs):
         self.patterns = patterns
         self.requirements = requirements  # per pattern: the names and texts it needs
         self.naming = naming  # element name: {attribute: values that patterns name}
+        # (variable name, output) of a node: its reader.parts.Construct, or
+        # None where records disagree.
+        self.constructs = constructs
 
 
 def load(path):
@@ -57,8 +65,13 @@ def load(path):
     naming = {}
     for number, record in enumerate(records, 1):
         check_record(record, u'%s: record %d' % (where, number), naming)
-    patterns, requirements = [], []
+    patterns, requirements, constructs = [], [], {}
     for number, record in enumerate(records, 1):
+        name = record['variable']['value']
+        if is_text(name):
+            key, construct = (name, as_text(record['output'])), parts.construct(record)
+            if constructs.setdefault(key, construct) != construct:
+                constructs[key] = None
         named_record(record, naming)
         try:
             pattern = database.convertToPatternTree(record)
@@ -73,7 +86,7 @@ def load(path):
                              % as_text(pattern.value))
         patterns.append(pattern)
         requirements.append(trees.names_and_texts(pattern))
-    return Database(patterns, requirements, naming)
+    return Database(patterns, requirements, naming, constructs)
 
 
 # ---------------------------------------------------------------------------
@@ -111,6 +124,8 @@ def check_record(record, where, naming):
         raise InputError(u'%s: its "variable" is not an object with a "value"' % where)
     if not is_text(record['output']):
         raise InputError(u'%s: its "output" is not a text' % where)
+    if not is_text(record.get('construct', u'')):
+        raise InputError(u'%s: its "construct" is not a text' % where)
     if 'categories' in record:
         categories = record['categories']
         if not (isinstance(categories, dict) and isinstance(categories.get('value'), list)
@@ -142,6 +157,8 @@ def check_expression(entry, here, naming):
         raise InputError(u'%s: its "value" is not a text' % here)
     elif kind == 'literal' and value not in WILDCARDS and len(value) < 2:
         raise InputError(u'%s: its "value" is neither a wildcard nor a quoted text' % here)
+    if not is_text(expression.get('name', u'')):
+        raise InputError(u'%s: its "name" is not a text' % here)
     if kind == 'xml':
         check_attributes(expression, here, naming)
 

@@ -1,4 +1,5 @@
-"""espeak-ng: the SSML it is given for a speech, and the WAV file it writes.
+"""espeak-ng: the SSML it is given for a speech, the WAV file it writes,
+and speech said aloud, one at a time, a new one cutting off the last.
 
 In the speech a word of one letter is always that letter; espeak-ng gets
 SSML in which each such letter is said as a character and a letter's ordinal
@@ -11,6 +12,7 @@ import os
 import re
 import struct
 import subprocess
+import tempfile
 
 from reader.errors import InputError, as_text, failure
 
@@ -92,3 +94,69 @@ def check_wav(path):
     if length == 0 or size < offset + 8 + length:
         raise InputError(u'espeak-ng wrote an empty or cut-off WAV file to %s '
                          u'(is the device full?)' % shown)
+
+
+class Speaker(object):
+    """Says speeches aloud with espeak-ng, one at a time: a new one cuts off
+    the one before. Each goes to espeak-ng in a file, so that saying it never
+    waits for espeak-ng to read."""
+
+    def __init__(self):
+        self.child = None
+        self.files = []  # the SSML and what espeak-ng says on stderr
+
+    def say(self, speech):
+        self.stop()
+        ssml = self.file(synthesizer_text([speech]).encode('utf-8'))
+        err = self.file('')
+        try:
+            with open(os.devnull, 'wb') as sink, open(err, 'wb') as errors:
+                self.child = subprocess.Popen(['espeak-ng', '-m', '-f', ssml], stdin=sink,
+                                              stdout=sink, stderr=errors)
+        except OSError as error:
+            raise InputError('cannot run espeak-ng: %s' % error.strerror)
+
+    def stop(self):
+        """Cuts off the speech being said. One that ended by itself first
+        is checked: espeak-ng says on stderr, with status 0, that it finds no
+        audio device."""
+        try:
+            if self.child is not None and self.child.poll() is None:
+                self.child.terminate()
+                self.child.wait()
+            elif self.child is not None:
+                self.check()
+        finally:
+            self.clean()
+
+    def finish(self):
+        """Waits until the last speech has been said, and checks it."""
+        try:
+            if self.child is not None:
+                self.child.wait()
+                self.check()
+        finally:
+            self.clean()
+
+    def check(self):
+        with open(self.files[1], 'rb') as errors:
+            lines = as_text(errors.read()).strip().splitlines()
+        status = self.child.returncode
+        if status == 0 and lines:
+            raise InputError(u'cannot play the speech: espeak-ng finds no audio device (%s)'
+                             % lines[-1].strip())
+        if status != 0:
+            raise failure('espeak-ng', status, u'\n'.join(lines))
+
+    def file(self, content):
+        handle, path = tempfile.mkstemp(prefix='speech-')
+        os.write(handle, content)
+        os.close(handle)
+        self.files.append(path)
+        return path
+
+    def clean(self):
+        self.child = None
+        for path in self.files:
+            os.remove(path)
+        self.files = []
