@@ -282,9 +282,11 @@ def key_names(text):
     return names
 
 
-def script_keys(lines):
-    """The key names of lines of text, one a line, each checked as it comes."""
-    for line in lines:
+def script_keys(stream):
+    """The key names of lines of a stream, one a line, each checked as it
+    comes: a key is pressed as soon as its line has come, not once the
+    stream's buffer is full."""
+    for line in iter(stream.readline, ''):
         name = line.strip()
         if name:
             key_names(name)

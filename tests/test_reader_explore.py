@@ -12,7 +12,9 @@ import sys
 import time
 import unittest
 
-from support.reader import (POSIX, ROOT, Directory, Refusals, database, require, run)
+from support import children
+from support.reader import (COMMAND, POSIX, ROOT, SAMPLE, Directory, Refusals, database, require,
+                            run)
 
 # support.reader puts the repository root on sys.path.
 from reader import cli, explore, keys, synth
@@ -200,6 +202,33 @@ class MovesTest(unittest.TestCase):
         self.assertIsNone(explorer.home() and explorer.subtree())
 
 
+class OtherDatabaseTest(unittest.TestCase):
+    """A database that names no part, or names one node's parts two ways:
+    the parts are numbered, the construct called by its variable."""
+
+    def test_parts_without_names(self):
+        from reader import rewriting
+        from reader.speech import make_equations as make
+        directory = Directory(self)
+        del make.RECORDS[:]
+        self.addCleanup(make.RECORDS.__delitem__, slice(None))
+        make.pattern(u'sum', u'$1 plus $2', [], make.mi(make.ANY), make.mo(u'+'), make.mi(make.ANY))
+        make.pattern(u'sum', u'$1 plus $2', [], make.mn(make.ANY), make.mo(u'+'),
+                     make.mn(make.part(u'number', make.ANY)))
+        make.pattern(u'pair', u'$1 with $2', [], make.mi(u'p'), make.mi(make.ANY),
+                     make.mi(make.ANY))
+        path = directory.file('parts.json', make.serialised(make.RECORDS))
+        other = rewriting.load(path)
+        self.assertIsNone(other.constructs[(u'sum', u'$1 plus $2')])
+        for text, said in [
+                (u'<math><mi>a</mi><mo>+</mo><mi>b</mi></math>',
+                 [u'a plus b', u'sum, 2 parts: part 1, part 2; part 1: a', u'part 2: b']),
+                (u'<math><mi>p</mi><mi>a</mi><mi>b</mi></math>',
+                 [u'a with b', u'pair, 2 parts: part 1, part 2; part 1: a', u'part 2: b'])]:
+            explorer = explore.Explorer.of(cli.speak(mathml.parse(text), other), other)
+            self.assertEqual(explored(explorer, ['down', 'right']), said)
+
+
 # Formulas whose every part is visited: constructs in rows in constructs.
 EVERY_PART = [
     QUADRATIC,
@@ -248,6 +277,210 @@ class EveryPartTest(unittest.TestCase):
         if part.names is None:
             said = [explore.speech(each) for each in part.parts]
             self.assertEqual(u' '.join(said), explore.speech(part), formula)
+
+
+
+def run_with_input(text, *args):
+    """Runs the command with text on its standard input: its status, stdout
+    and stderr."""
+    child = children.start([COMMAND] + list(args), stdin=subprocess.PIPE)
+    out, err = child.communicate(text)
+    return child.returncode, out.decode('utf-8'), err.decode('utf-8')
+
+
+SAMPLE_LINES = [u'a plus x over 2 minus y squared', u'5 parts; part 1: a', u'part 2: plus',
+                u'part 3: x over 2', u'fraction, 2 parts: numerator, denominator; numerator: x',
+                u'denominator: 2', u'part 3 of 5, in the denominator of the fraction']
+
+
+class CommandTest(Refusals, unittest.TestCase):
+    """--explore as a script runs it: the start line and one line a key."""
+
+    def test_keys_of_a_script(self):
+        status, out, err = run(SAMPLE, '--explore', '--keys', 'down right right down right w')
+        self.assertEqual((status, err, out.splitlines()), (0, u'', SAMPLE_LINES))
+        # q ends the keys; what follows it is not pressed.
+        status, out, err = run(SAMPLE, '--explore', '--keys', 'down q down')
+        self.assertEqual((status, err, out.splitlines()), (0, u'', SAMPLE_LINES[:2]))
+
+    def test_keys_from_standard_input(self):
+        keys_given = 'down\n\n right \nright\r\ndown\nright\nw\n'
+        status, out, err = run_with_input(keys_given, SAMPLE, '--explore')
+        self.assertEqual((status, err, out.splitlines()), (0, u'', SAMPLE_LINES))
+        status, out, err = run_with_input('', SAMPLE, '--explore')
+        self.assertEqual((status, err, out.splitlines()), (0, u'', SAMPLE_LINES[:1]))
+        # A key with no name ends the run where it comes, after what came
+        # before it was said.
+        status, out, err = run_with_input('down\njump\nright\n', SAMPLE, '--explore')
+        self.assertEqual((status, out.splitlines()), (2, SAMPLE_LINES[:2]))
+        self.assertEqual(err, u'speak.py: error: no key "jump": the keys are %s\n'
+                         % explore.KEY_NAMES)
+
+    def test_command_lines_it_refuses(self):
+        cases = [
+            ([SAMPLE, '--explore', '--keys', 'down Down'], u'no key "Down": the keys are '),
+            ([SAMPLE, '--keys', 'down'], u'--keys and --play go with --explore'),
+            ([SAMPLE, '--play'], u'--keys and --play go with --explore'),
+            ([SAMPLE, '--explore', '--wav', 'x.wav'], u'--explore says each part: give no --wav'),
+        ]
+        for args, message in cases:
+            self.assertRefused(args, message)
+
+
+
+class KeysTest(unittest.TestCase):
+    """The keys as a terminal sends them."""
+
+    @unittest.skipUnless(POSIX, 'the escape sequences of a POSIX terminal')
+    def test_escape_sequences(self):
+        sent = ['\x1b[A', '\x1b[B', '\x1b[C', '\x1b[D', '\x1bOA', '\x1bOD', '\x1b[H', '\x1bOH',
+                '\x1b[1~', '\x1b[7~', '\x1b[1;5C', '\r', '\n', '\x7f', '\x08', ' ', 'w', 'Q',
+                '\x03', 'x', '\x1b[5~', '\x1bx', '\xc3\xa9', '\x1b']
+        names = ['up', 'down', 'right', 'left', 'up', 'left', 'home', 'home', 'home', 'home',
+                 'right', 'enter', 'enter', 'backspace', 'backspace', 'space', 'w', 'q', 'q',
+                 None, None, None, None, 'escape']
+        reading, writing = os.pipe()
+        os.write(writing, ''.join(sent))
+        os.close(writing)
+        try:
+            self.assertEqual(list(keys.posix_keys(reading)), names)
+        finally:
+            os.close(reading)
+
+    def test_windows_console(self):
+        typed = iter([u'\xe0', u'H', u'\x00', u'P', u'\xe0', u'G', u'\xe0', u'S', u'\r', u'\x08',
+                      u'\x1b', u' ', u'w', u'\xe9'])
+        self.assertEqual(list(keys.console_keys(lambda: next(typed))),
+                         ['up', 'down', 'home', None, 'enter', 'backspace', 'escape', 'space', 'w',
+                          None])
+
+
+@unittest.skipUnless(POSIX, 'tmux runs on a POSIX system')
+class TerminalTest(unittest.TestCase):
+    """--explore in a real terminal: tmux presses the keys, and its screen
+    shows what was said."""
+
+    KEYS = [('Down', u'5 parts; part 1: a'), ('Right', u'part 2: plus'),
+            ('Right', u'part 3: x over 2'),
+            ('Enter', u'fraction, 2 parts: numerator, denominator; numerator: x'),
+            ('Right', u'denominator: 2'), ('w', u'part 3 of 5, in the denominator of the fraction'),
+            ('Down', u'no part inside'), ('BSpace', u'part 3: x over 2'),
+            ('Left', u'part 2: plus'), ('Home', u'a plus x over 2 minus y squared'),
+            ('Up', u'no part outside'), ('Space', u'a plus x over 2 minus y squared'),
+            ('x', explore.HELP)]
+
+    def setUp(self):
+        require('tmux')
+        self.directory = Directory(self)
+        self.socket = 'velmora-explore-%d' % os.getpid()
+        self.addCleanup(self.tmux, 'kill-server')
+
+    def tmux(self, *args):
+        environment = dict((name, value) for name, value in os.environ.items()
+                           if name != 'LD_PRELOAD')  # tmux is no sanitizer build
+        child = subprocess.Popen(['tmux', '-L', self.socket, '-f', os.devnull] + list(args),
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
+        return child.communicate()[0].decode('utf-8')
+
+    def screen(self, lines, timeout=20):
+        """The lines on the screen once there are `lines` of them."""
+        deadline = time.time() + timeout
+        while True:
+            shown = [line.rstrip() for line in self.tmux('capture-pane', '-p', '-J').splitlines()]
+            shown = [line for line in shown if line]
+            if len(shown) >= lines or time.time() > deadline:
+                return shown
+            time.sleep(0.1)
+
+    def test_keys_in_a_terminal(self):
+        # The command runs in the environment of this suite (its PYTHONPATH,
+        # a sanitizer build's preload), and then tells its status and
+        # whether the terminal's settings are as they were.
+        script = self.directory.file('explore.sh', u''.join(
+            [u'export %s=%s\n' % (name, quoted(value)) for name, value in os.environ.items()
+             if re.match(r'^[A-Za-z_][A-Za-z0-9_]*$', name)] +
+            [u'before=$(stty -g)\n',
+             u'%s %s %s --explore\n' % (quoted(sys.executable), quoted(COMMAND), quoted(SAMPLE)),
+             u'echo "status $?"\n',
+             u'[ "$(stty -g)" = "$before" ] && echo "terminal as it was"\n',
+             u'sleep 600\n']))
+        self.tmux('new-session', '-d', '-x', '200', '-y', '50', 'sh ' + quoted(script))
+        self.assertEqual(self.screen(1), [u'a plus x over 2 minus y squared'])
+        for count, (key, said) in enumerate(self.KEYS, 2):
+            self.tmux('send-keys', key)
+            self.assertEqual(self.screen(count)[-1], said, key)
+        self.tmux('send-keys', 'Escape')
+        shown = self.screen(len(self.KEYS) + 3)
+        self.assertEqual(shown[-2:], [u'status 0', u'terminal as it was'])
+        self.assertEqual(len(shown), len(self.KEYS) + 3, shown)
+
+
+def quoted(text):
+    return u"'%s'" % text.replace(u"'", u"'\\''")
+
+
+@unittest.skipUnless(POSIX, 'a stand-in for espeak-ng written in sh')
+class PlayTest(unittest.TestCase):
+    """--play: each line said by espeak-ng, a new move cutting off the last;
+    a stand-in for espeak-ng, first on PATH, writes down what it was given and
+    how it ended."""
+
+    def setUp(self):
+        self.directory = Directory(self)
+        self.log = os.path.join(self.directory.path, 'log')
+        os.mkdir(os.path.join(self.directory.path, 'bin'))
+        path = os.environ['PATH']
+        os.environ['PATH'] = os.path.join(self.directory.path, 'bin') + os.pathsep + path
+        self.addCleanup(os.environ.__setitem__, 'PATH', path)
+
+    def espeak(self, body):
+        self.directory.file(os.path.join('bin', 'espeak-ng'), u'#!/bin/sh\nlog=%s\n%s' % (
+            quoted(self.log), body))
+        os.chmod(os.path.join(self.directory.path, 'bin', 'espeak-ng'), 0o755)
+
+    def test_a_new_move_cuts_off_the_last(self):
+        # The keys come one at a time, each once the last speech has begun.
+        self.espeak(u'trap \'kill $pid 2>/dev/null; echo cut >>"$log"; exit 0\' TERM\n'
+                    u'[ "$1 $2" = "-m -f" ] && cat "$3" >>"$log" && echo >>"$log"\n'
+                    u'sleep 3 & pid=$!\n'
+                    u'wait $pid\n'
+                    u'echo said >>"$log"\n')
+        temporary = os.path.join(self.directory.path, 'tmp')
+        os.mkdir(temporary)
+        child = children.start([COMMAND, SAMPLE, '--explore', '--play'],
+                               {'TMPDIR': temporary}, stdin=subprocess.PIPE)
+        self.assertEqual(len(self.logged(1)), 1)
+        for count, key in ((3, 'down'), (5, 'right')):
+            child.stdin.write(key + '\n')
+            child.stdin.flush()
+            self.assertEqual(len(self.logged(count)), count)
+        out, err = child.communicate()
+        lines = out.decode('utf-8').splitlines()
+        self.assertEqual((child.returncode, err, lines), (0, '', SAMPLE_LINES[:3]))
+        said = [synth.synthesizer_text([line]) for line in lines]
+        self.assertEqual(self.logged(6), [said[0], u'cut', said[1], u'cut', said[2], u'said'])
+        self.assertEqual(os.listdir(temporary), [])  # the files given to espeak-ng
+
+    def logged(self, count, timeout=20):
+        """The entries of the log once there are `count` of them."""
+        deadline = time.time() + timeout
+        while True:
+            entries = []
+            if os.path.exists(self.log):
+                with open(self.log) as log:
+                    entries = log.read().decode('utf-8').splitlines()
+            if len(entries) >= count or time.time() > deadline:
+                return entries
+            time.sleep(0.05)
+
+    def test_no_audio_device(self):
+        # espeak-ng says so on stderr, with status 0.
+        self.espeak(u'echo "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default" >&2\n')
+        status, out, err = run(SAMPLE, '--explore', '--play', '--keys', '')
+        self.assertEqual((status, out), (2, SAMPLE_LINES[0] + u'\n'))
+        self.assertEqual(err, u'speak.py: error: cannot play the speech: espeak-ng finds no audio '
+                         u'device (ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM '
+                         u'default)\n')
 
 
 if __name__ == '__main__':
