@@ -4,7 +4,7 @@ construct, the moves that go nowhere, every part reached and left again, the
 command's scripted keys, the keys of a real terminal (tmux), and the speech
 that a new move cuts off."""
 
-import distutils.spawn
+import io
 import os
 import re
 import subprocess
@@ -315,6 +315,15 @@ class CommandTest(Refusals, unittest.TestCase):
         self.assertEqual((status, out.splitlines()), (2, SAMPLE_LINES[:2]))
         self.assertEqual(err, u'speak.py: error: no key "jump": the keys are %s\n'
                          % explore.KEY_NAMES)
+
+    def test_what_the_readme_shows(self):
+        require('blahtexml')
+        with io.open(os.path.join(ROOT, 'README.md'), encoding='utf-8') as readme:
+            shown = re.search(u"`--keys '([^']*)'` on the quadratic formula prints:\n\n((?:    .*\n)+)",
+                              readme.read())
+        status, out, err = run('--tex', QUADRATIC, '--explore', '--keys', shown.group(1))
+        self.assertEqual((status, err), (0, u''))
+        self.assertEqual(out.splitlines(), [line[4:] for line in shown.group(2).splitlines()])
 
     def test_command_lines_it_refuses(self):
         cases = [

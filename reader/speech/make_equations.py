@@ -450,7 +450,7 @@ def raw_scripts():
     function = part('name', cat('function'))
     letter = part('name', cat('function letter'))
     pattern(u'derivative of order', u'the $2-th derivative of $1', ['function letter form'],
-            element('msup', letter, group(u'(', var('order'), u')')))
+            element('msup', letter, group(u'(', var('order'), u')')), construct=u'derivative')
     pattern(u'inverse function', u'inverse $1', ['function form'],
             element('msup', function, row(minus_sign(), mn(u'1'))))
     pattern(u'inverse function', u'$1 inverse', ['function letter form'],
@@ -543,18 +543,25 @@ def symbols():
 
 
 def accents():
+    # Each called by its word when explored: "hat, 1 part; base: x".
     for characters, simple, general, categories in ACCENTS:
+        called = simple.replace(u'$1', u'').strip()
         for character in characters:
-            pattern(u'accent', simple, categories, element('mover', ACCENTED, mo(character)))
-            pattern(u'accent', general, categories[1:], element('mover', V, mo(character)))
+            pattern(u'accent', simple, categories, element('mover', ACCENTED, mo(character)),
+                    construct=called)
+            pattern(u'accent', general, categories[1:], element('mover', V, mo(character)),
+                    construct=called)
     for characters, simple, general in UNDER_ACCENTS:
+        called = simple.replace(u'$1', u'').strip()
         for character in characters:
             pattern(u'under accent', simple, ['symbol'],
-                    element('munder', ACCENTED, mo(character)))
-            pattern(u'under accent', general, [], element('munder', V, mo(character)))
+                    element('munder', ACCENTED, mo(character)), construct=called)
+            pattern(u'under accent', general, [], element('munder', V, mo(character)),
+                    construct=called)
     for tag, characters, said in BRACES:
+        called = said.split(u' $1')[0]
         for character in characters:
-            pattern(u'brace', said, [], element(tag, V, mo(character)))
+            pattern(u'brace', said, [], element(tag, V, mo(character)), construct=called)
 
 
 # ---------------------------------------------------------------------------
@@ -618,7 +625,8 @@ def tables():
                     element('mtable', *rows_of), construct=called)
     matrix = part('matrix', cat('matrix'))
     for opening, closing in ((u'(', u')'), (u'[', u']')):
-        pattern(u'function of matrix', u'$1 of $2', [], FUNCTION, group(opening, matrix, closing),
+        pattern(u'function of matrix', u'$1 of $2', [], FUNCTION,
+                group(opening, part(u'argument', matrix), closing),
                 construct=u'function')
     pattern(u'matrix in parentheses', u'$1', ['fenced matrix'], group(u'(', matrix, u')'))
     pattern(u'matrix in brackets', u'$1', ['fenced matrix'], group(u'[', matrix, u']'))
@@ -631,10 +639,10 @@ def piecewise():
     condition = 'condition'  # the category of a rewritten condition
     words = element('mtext', part('words', ANY))
     pattern(u'condition in words', u'$1 $2', [condition],
-            element(CONDITION, words, var('condition')), construct=u'condition')
+            element(CONDITION, words, var('statement')), construct=u'condition')
     pattern(u'condition in words', u'$1', [condition], element(CONDITION, words),
             construct=u'condition')
-    pattern(u'condition', u'if $1', [condition], element(CONDITION, var('condition')))
+    pattern(u'condition', u'if $1', [condition], element(CONDITION, var('statement')))
     pattern(u'case', u'$1 $2', ['case'],
             element(CASE, var('value'), part('condition', cat(condition))))
     pattern(u'case', u'$1', ['case'], element(CASE, var('value')))
