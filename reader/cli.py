@@ -183,13 +183,12 @@ def main(argv):
             return 0
         database = rewriting.load(options.database)
         formulas = speak(formula_elements(options), database)
+        out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)
         if options.explore:
-            out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)
             explore.session(formulas, database, options, out)
             return 0
         if options.wav is not None:
             synth.write_wav([formula.said for formula in formulas], options.wav)
-        out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)
         printed(out, formulas, options.wav)
     except InputError as error:
         return report(PROGRAM, error.args[0])

@@ -24,10 +24,10 @@ the formula's size. A part's speech is the speech of its node
 (reader.speech.saying), the same words as inside the whole, made when the
 part is first said and kept.
 
-What is said at each stop: its name in its construct and its speech
-("denominator: 2 a"). Down into a construct names it and its parts first
-("square root, 1 part; radicand: x plus 1"), into a row the number of its
-parts ("3 parts; x"). w tells the way from the whole formula ("part 3 of 3,
+What is said at each stop: its name in its construct or its number in its
+row, and its speech ("denominator: 2 a", "part 2: equals"). Down into a
+construct names it and its parts first ("square root, 1 part; radicand: x
+plus 1"), into a row the number of its parts ("3 parts; part 1: x"). w tells the way from the whole formula ("part 3 of 3,
 in the denominator of the fraction, in the exponent of the power"). A move
 that goes nowhere says so and keeps the place.
 
@@ -52,10 +52,9 @@ from reader.tree import LITERAL, VARIABLE, children
 from reader.walk import bottom_up
 
 # Key names, as scripts give them, and the move each makes (None: quit).
-KEYS = [('down', 'down'), ('enter', 'down'), ('up', 'up'), ('backspace', 'up'),
-        ('right', 'next'), ('left', 'previous'), ('home', 'home'), ('space', 'again'),
-        ('w', 'where'), ('q', None), ('escape', None)]
-MOVES = dict(KEYS)
+MOVES = {'down': 'down', 'enter': 'down', 'up': 'up', 'backspace': 'up', 'right': 'next',
+         'left': 'previous', 'home': 'home', 'space': 'again', 'w': 'where', 'q': None,
+         'escape': None}
 KEY_NAMES = u'down, up, left, right, home, space, w and q'
 HELP = u'keys: arrows, Enter, Backspace, Home, Space, w (where am I), q'
 
@@ -201,7 +200,7 @@ class Explorer(object):
         return self.again()
 
     def move(self, key):
-        """What the key (a name of KEYS) says; None for a key that quits."""
+        """What the key (a name of MOVES) says; None for a key that quits."""
         move = MOVES[key]
         return getattr(self, move)() if move is not None else None
 
