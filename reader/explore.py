@@ -27,9 +27,10 @@ part is first said and kept.
 What is said at each stop: its name in its construct or its number in its
 row, and its speech ("denominator: 2 a", "part 2: equals"). Down into a
 construct names it and its parts first ("square root, 1 part; radicand: x
-plus 1"), into a row the number of its parts ("3 parts; part 1: x"). w tells the way from the whole formula ("part 3 of 3,
-in the denominator of the fraction, in the exponent of the power"). A move
-that goes nowhere says so and keeps the place.
+plus 1"), into a row the number of its parts ("3 parts; part 1: x"). w tells
+the way from the whole formula ("part 3 of 3, in the denominator of the
+fraction, in the exponent of the power"). A move that goes nowhere says so
+and keeps the place.
 
 Another view of the current part (braille) takes Explorer.subtree(): the node
 of the rewritten tree that the part stands for, with all below it.

@@ -17,8 +17,9 @@ from support.reader import (COMMAND, POSIX, ROOT, SAMPLE, Directory, Refusals, d
                             run)
 
 # support.reader puts the repository root on sys.path.
-from reader import cli, explore, keys, synth
+from reader import cli, explore, keys, synth, tree as trees
 from reader.inputs import mathml, tex
+from reader.speech import saying
 
 QUADRATIC = r'x = \frac{-b \pm \sqrt{b^2-4ac}}{2a}'
 QUADRATIC_SPEECH = (u'x equals the fraction with numerator negative b plus or minus the square '
@@ -139,7 +140,8 @@ MOVES = [
         ('up', u'part 1: the absolute value of x'), ('right', u'part 2: equals'),
         ('right', u'part 3: 2 cases: case 1, x if x is greater than or equal to 0; case 2, '
                   u'negative x if x is less than 0, end cases'),
-        ('down', u'2 cases, 2 parts: case 1, case 2; case 1: x if x is greater than or equal to 0'),
+        ('down',
+         u'2 cases, 2 parts: case 1, case 2; case 1: x if x is greater than or equal to 0'),
         ('right', u'case 2: negative x if x is less than 0'),
         ('down', u'case, 2 parts: value, condition; value: negative x'),
         ('right', u'condition: if x is less than 0'),
@@ -154,7 +156,8 @@ MOVES = [
     (r'f(x) = \log_2 x', [
         ('down', u'3 parts; part 1: f of x'),
         ('down', u'function, 2 parts: name, argument; name: f'), ('right', u'argument: x'),
-        ('up', u'part 1: f of x'), ('right', u'part 2: equals'), ('right', u'part 3: log base 2 of x'),
+        ('up', u'part 1: f of x'), ('right', u'part 2: equals'),
+        ('right', u'part 3: log base 2 of x'),
         ('down', u'function, 2 parts: name, argument; name: log base 2'),
         ('down', u'logarithm, 2 parts: name, base; name: log'), ('right', u'base: 2'),
     ]),
@@ -174,11 +177,20 @@ class MovesTest(unittest.TestCase):
             for (key, expected), line in zip(steps, said):
                 self.assertEqual(line, expected, (formula, key))
 
-    def test_the_start_is_the_whole_formula(self):
+    def test_the_subtree_is_the_part_said(self):
+        # What another view (braille) shows of the current part: the node of
+        # the rewritten tree that says it.
         require('blahtexml')
         explorer = explorer_of([tex.to_mathml(QUADRATIC)])
         self.assertEqual(explorer.start(), QUADRATIC_SPEECH)
         self.assertEqual(explorer.subtree().value, 'math')
+        for key, kind, value in [('down', trees.LITERAL, 'x'), ('right', trees.VARIABLE, 'equals'),
+                                 ('right', trees.VARIABLE, 'fraction'),
+                                 ('down', trees.XML, 'mrow')]:
+            said = explorer.move(key)
+            node = explorer.subtree()
+            self.assertEqual((node.type, node.value), (kind, value))
+            self.assertTrue(said.endswith(u': ' + saying.speech(node)), said)
 
     def test_keys_of_the_terminal_are_the_same_moves(self):
         require('blahtexml')
@@ -198,8 +210,10 @@ class MovesTest(unittest.TestCase):
             u'2 formulas', u'2 formulas, 2 parts: formula 1, formula 2; formula 1: x',
             u'no part inside', u'formula 2: a over b',
             u'fraction, 2 parts: numerator, denominator; numerator: a',
-            u'denominator: b', u'in formula 2 of the 2 formulas, in the denominator of the fraction'])
-        self.assertIsNone(explorer.home() and explorer.subtree())
+            u'denominator: b',
+            u'in formula 2 of the 2 formulas, in the denominator of the fraction'])
+        explorer.home()
+        self.assertIsNone(explorer.subtree())
 
 
 class OtherDatabaseTest(unittest.TestCase):
@@ -212,7 +226,8 @@ class OtherDatabaseTest(unittest.TestCase):
         directory = Directory(self)
         del make.RECORDS[:]
         self.addCleanup(make.RECORDS.__delitem__, slice(None))
-        make.pattern(u'sum', u'$1 plus $2', [], make.mi(make.ANY), make.mo(u'+'), make.mi(make.ANY))
+        make.pattern(u'sum', u'$1 plus $2', [], make.mi(make.ANY), make.mo(u'+'),
+                     make.mi(make.ANY))
         make.pattern(u'sum', u'$1 plus $2', [], make.mn(make.ANY), make.mo(u'+'),
                      make.mn(make.part(u'number', make.ANY)))
         make.pattern(u'pair', u'$1 with $2', [], make.mi(u'p'), make.mi(make.ANY),
@@ -319,8 +334,8 @@ class CommandTest(Refusals, unittest.TestCase):
     def test_what_the_readme_shows(self):
         require('blahtexml')
         with io.open(os.path.join(ROOT, 'README.md'), encoding='utf-8') as readme:
-            shown = re.search(u"`--keys '([^']*)'` on the quadratic formula prints:\n\n((?:    .*\n)+)",
-                              readme.read())
+            shown = re.search(u"`--keys '([^']*)'` on the quadratic formula prints:\n\n"
+                              u"((?:    .*\n)+)", readme.read())
         status, out, err = run('--tex', QUADRATIC, '--explore', '--keys', shown.group(1))
         self.assertEqual((status, err), (0, u''))
         self.assertEqual(out.splitlines(), [line[4:] for line in shown.group(2).splitlines()])
@@ -372,7 +387,8 @@ class TerminalTest(unittest.TestCase):
     KEYS = [('Down', u'5 parts; part 1: a'), ('Right', u'part 2: plus'),
             ('Right', u'part 3: x over 2'),
             ('Enter', u'fraction, 2 parts: numerator, denominator; numerator: x'),
-            ('Right', u'denominator: 2'), ('w', u'part 3 of 5, in the denominator of the fraction'),
+            ('Right', u'denominator: 2'),
+            ('w', u'part 3 of 5, in the denominator of the fraction'),
             ('Down', u'no part inside'), ('BSpace', u'part 3: x over 2'),
             ('Left', u'part 2: plus'), ('Home', u'a plus x over 2 minus y squared'),
             ('Up', u'no part outside'), ('Space', u'a plus x over 2 minus y squared'),
@@ -484,7 +500,8 @@ class PlayTest(unittest.TestCase):
 
     def test_no_audio_device(self):
         # espeak-ng says so on stderr, with status 0.
-        self.espeak(u'echo "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default" >&2\n')
+        self.espeak(u'echo "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default" '
+                    u'>&2\n')
         status, out, err = run(SAMPLE, '--explore', '--play', '--keys', '')
         self.assertEqual((status, out), (2, SAMPLE_LINES[0] + u'\n'))
         self.assertEqual(err, u'speak.py: error: cannot play the speech: espeak-ng finds no audio '
