@@ -140,8 +140,8 @@ def options_of(argv):
         arguments.error('--wav says the speech, which --braille does not make')
     if not options.explore and (options.keys is not None or options.play):
         arguments.error('--keys and --play go with --explore')
-    if options.explore and options.wav is not None:
-        arguments.error('--explore says each part: give no --wav')
+    if options.explore and (options.wav is not None or options.braille is not None):
+        arguments.error('--explore says each part: give no --wav or --braille')
     return options
 
 

@@ -5,6 +5,7 @@ rewritten tree, each said as it sounds inside the whole.
     explorer.start()     # the whole formula's speech
     explorer.move('down')    # "fraction, 2 parts: numerator, denominator; numerator: a plus b"
     explorer.subtree()   # the node of the rewritten tree at the current part
+    explorer.source()    # the current part of the normalised formula (for braille)
 
 The parts are the rewritten tree's (reader.rewriting):
 - a variable node is a construct; its parts are the parts it gathered that
@@ -32,8 +33,11 @@ the way from the whole formula ("part 3 of 3, in the denominator of the
 fraction, in the exponent of the power"). A move that goes nowhere says so
 and keeps the place.
 
-Another view of the current part (braille) takes Explorer.subtree(): the node
-of the rewritten tree that the part stands for, with all below it.
+Another view of the current part takes Explorer.subtree(), the node of the
+rewritten tree that the part stands for, with all below it, or
+Explorer.source(), the part of the normalised formula that it was rewritten
+from (reader.rewriting.unrewritten), which braille takes
+(reader.braille.codes.Code.fragment).
 
 The command (session) prints the start and one line a key; the keys come
 from a script (--keys "down right w"), from standard input one a line when it
@@ -46,8 +50,9 @@ from __future__ import absolute_import
 import re
 import sys
 
-from reader import keys as terminal_keys, synth
+from reader import keys as terminal_keys, rewriting, synth
 from reader.errors import InputError, as_text
+from reader.inputs import mathml
 from reader.speech import saying
 from reader.tree import LITERAL, VARIABLE, children
 from reader.walk import bottom_up
@@ -71,10 +76,11 @@ class Part(object):
     construct also has the names of its parts and what it is called (a text
     like an output: "$1" is the speech of its first gathered node)."""
 
-    __slots__ = ('node', 'parts', 'names', 'called', 'parent', 'index', 'said')
+    __slots__ = ('node', 'top', 'parts', 'names', 'called', 'parent', 'index', 'said')
 
     def __init__(self, node, parts=(), names=None, called=None):
         self.node = node
+        self.top = node  # the outermost node that stands for the part alone
         self.parts = parts
         self.names = names
         self.called = called
@@ -85,26 +91,33 @@ class Part(object):
             part.parent, part.index = self, index
 
 
-def parts_of(tree, constructs):
+def parts_of(tree, database):
     """The Part of a rewritten tree, with every part below it; None when it
-    says nothing. constructs: rewriting.Database.constructs."""
-    return bottom_up(tree, children, lambda node, results: combined(node, results, constructs))
+    says nothing."""
+    return bottom_up(tree, children, lambda node, results: outermost(
+        node, combined(node, results, database)))
 
 
-def combined(node, results, constructs):
+def outermost(node, part):
+    if part is not None:
+        part.top = node
+    return part
+
+
+def combined(node, results, database):
     """The Part of a node, given those of its children (None for each that
     says nothing)."""
     if node.type == LITERAL:
         return Part(node) if saying.leaf(node.value) else None
     if node.type == VARIABLE and node.output is not None:
-        return construct_part(node, results, constructs)
+        return construct_part(node, results, database)
     present = [result for result in results if result is not None]
     if len(present) > 1:
         return Part(node, present)
     return present[0] if present else None
 
 
-def construct_part(node, results, constructs):
+def construct_part(node, results, database):
     pieces = saying.template(as_text(node.output))
     words = any(piece.strip() for piece in pieces if not isinstance(piece, tuple))
     slots = [piece for piece in pieces if isinstance(piece, tuple) and piece[0] < len(results)]
@@ -115,7 +128,7 @@ def construct_part(node, results, constructs):
         return results[said[0]]  # said as its one part
     if len(results) == 1 and node.getChildren()[0].type == LITERAL:
         return Part(node)  # a text and what is said of it
-    construct = constructs.get((node.value, as_text(node.output)))
+    construct = database.construct(node)
     names = [part_name(construct, index) for index in said]
     called = construct.called if construct is not None else as_text(node.value)
     return Part(node, [results[index] for index in said], names, called)
@@ -169,8 +182,9 @@ class Explorer(object):
     """A place in a formula's parts and the moves from it. Each move returns
     what is said."""
 
-    def __init__(self, root):
+    def __init__(self, root, database):
         self.root = self.place = root
+        self.database = database
 
     @classmethod
     def of(cls, formulas, database):
@@ -178,17 +192,17 @@ class Explorer(object):
         several, each formula a part of the whole."""
         roots = []
         for formula in formulas:
-            root = parts_of(formula.tree, database.constructs)
+            root = parts_of(formula.tree, database)
             if root is None:
                 raise InputError(u'the formula is empty')
             root.said = formula.said
             roots.append(root)
         if len(roots) == 1:
-            return cls(roots[0])
+            return cls(roots[0], database)
         whole = Part(None, roots, [u'formula %d' % number for number in range(1, len(roots) + 1)],
                      plural(len(roots), u'formula'))
         whole.said = whole.called
-        return cls(whole)
+        return cls(whole, database)
 
     def subtree(self):
         """The node of the rewritten tree that the current part stands for
@@ -196,6 +210,16 @@ class Explorer(object):
         all below it: part of the formula's tree, to be read, not changed.
         None at the whole of several formulas."""
         return self.place.node
+
+    def source(self):
+        """The current part of the normalised formula
+        (reader.inputs.mathml.Node) that was rewritten into it, made again
+        of the patterns that made it (reader.rewriting.unrewritten): one
+        node, an mrow of a run of them. None at the whole of several
+        formulas, or where the database does not know a pattern."""
+        top = self.place.top
+        made = rewriting.unrewritten(top, self.database) if top is not None else None
+        return mathml.row(made) if made is not None else None
 
     def start(self):
         return self.again()

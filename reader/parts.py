@@ -58,12 +58,6 @@ class Construct(object):
         self.called = called
         self.names = names
 
-    def __eq__(self, other):
-        return (self.called, self.names) == (other.called, other.names)
-
-    def __ne__(self, other):
-        return not self == other
-
 
 def construct(record):
     names = tuple(part_name(expression) for expression in gathered(record['expressions']))

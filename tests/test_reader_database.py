@@ -44,41 +44,32 @@ class DatabaseTest(unittest.TestCase):
     def test_parts_are_named_where_they_are_gathered(self):
         # A variable by its name, categories and wildcards by their place in
         # a construct or by a name given them.
-        constructs = database().constructs
+        db = database()
         cases = [
-            (('fraction', u'the fraction with numerator $1 and denominator $2, end fraction'),
-             u'fraction', (u'numerator', u'denominator')),
-            (('simple fraction', u'$1 over $2'), u'fraction', (u'numerator', u'denominator')),
-            (('ordinal power', u'$1 to the $2-th power'), u'power', (u'base', u'exponent')),
-            (('big operator from to', u'the $1 from $2 to $3 of'), u'$1',
-             (u'operator', u'lower limit', u'upper limit')),
-            (('application', u'$1 of open paren $2 close paren'), u'function',
-             (u'name', u'argument')),
-            (('2 by 2 matrix', u'the 2 by 2 matrix, row 1: $1; row 2: $2, end matrix'),
-             u'2 by 2 matrix', (u'row 1', u'row 2')),
-            (('case', u'$1 $2'), u'case', (u'value', u'condition')),
+            ('fraction', u'fraction', (u'numerator', u'denominator')),
+            ('simple fraction', u'fraction', (u'numerator', u'denominator')),
+            ('ordinal power', u'power', (u'base', u'exponent')),
+            ('big operator from to', u'$1', (u'operator', u'lower limit', u'upper limit')),
+            ('application', u'function', (u'name', u'argument')),
+            ('2 by 2 matrix', u'2 by 2 matrix', (u'row 1', u'row 2')),
+            ('case', u'case', (u'value', u'condition')),
         ]
-        for key, called, names in cases:
-            self.assertEqual((constructs[key].called, constructs[key].names), (called, names), key)
+        variables = [pattern.value for pattern in db.patterns]
+        for name, called, names in cases:
+            construct = db.constructs[variables.index(name)]
+            self.assertEqual((construct.called, construct.names), (called, names), name)
 
-    def test_generator_names_every_part_one_way(self):
-        fraction = make_equations.element('mfrac', make_equations.SYMBOL, make_equations.SYMBOL)
-        unnamed = make_equations.row(make_equations.SYMBOL, make_equations.SYMBOL)
-        records = []
-        for expression in (fraction, unnamed):
-            del make_equations.RECORDS[:]
-            make_equations.pattern(u'x', u'$1 and $2', [], expression)
-            records += make_equations.RECORDS
-        with self.assertRaisesRegexp(ValueError, u'a part of "x" \\(\\$1 and \\$2\\) has no name'):
-            make_equations.check_parts(records[1:])
-        records[1]['expressions'] = [{'expression': make_equations.row(
-            make_equations.part(u'top', make_equations.SYMBOL),
-            make_equations.part(u'bottom', make_equations.SYMBOL))}]
-        with self.assertRaisesRegexp(ValueError, u'the records of "x" .* name their parts '
-                                                 u'differently'):
-            make_equations.check_parts(records)
-        make_equations.check_parts(records[:1])
+    def test_generator_names_every_part(self):
         del make_equations.RECORDS[:]
+        self.addCleanup(make_equations.RECORDS.__delitem__, slice(None))
+        make_equations.pattern(u'x', u'$1 and $2', [], make_equations.element(
+            'mfrac', make_equations.SYMBOL, make_equations.SYMBOL))
+        make_equations.check_parts(make_equations.RECORDS)  # named by their places
+        make_equations.pattern(u'y', u'$1 and $2', [], make_equations.row(
+            make_equations.part(u'top', make_equations.SYMBOL), make_equations.SYMBOL))
+        with self.assertRaisesRegexp(ValueError,
+                                     u'a part of "y" \\(\\$1 and \\$2\\) has no name'):
+            make_equations.check_parts(make_equations.RECORDS)
 
     def test_attributes_a_pattern_lists_name_the_element(self):
         db = database()

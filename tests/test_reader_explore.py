@@ -17,7 +17,7 @@ from support.reader import (COMMAND, POSIX, ROOT, SAMPLE, Directory, Refusals, d
                             run)
 
 # support.reader puts the repository root on sys.path.
-from reader import cli, explore, keys, synth, tree as trees
+from reader import cli, elements, explore, keys, rewriting, synth, tree as trees
 from reader.inputs import mathml, tex
 from reader.speech import saying
 
@@ -217,11 +217,11 @@ class MovesTest(unittest.TestCase):
 
 
 class OtherDatabaseTest(unittest.TestCase):
-    """A database that names no part, or names one node's parts two ways:
-    the parts are numbered, the construct called by its variable."""
+    """A database that names no part: the parts are numbered, the construct
+    called by its variable; each node is named by the record that made it,
+    even where another record makes a node of the same name and output."""
 
     def test_parts_without_names(self):
-        from reader import rewriting
         from reader.speech import make_equations as make
         directory = Directory(self)
         del make.RECORDS[:]
@@ -232,16 +232,72 @@ class OtherDatabaseTest(unittest.TestCase):
                      make.mn(make.part(u'number', make.ANY)))
         make.pattern(u'pair', u'$1 with $2', [], make.mi(u'p'), make.mi(make.ANY),
                      make.mi(make.ANY))
-        path = directory.file('parts.json', make.serialised(make.RECORDS))
-        other = rewriting.load(path)
-        self.assertIsNone(other.constructs[(u'sum', u'$1 plus $2')])
+        other = rewriting.load(directory.file('parts.json', make.serialised(make.RECORDS)))
         for text, said in [
                 (u'<math><mi>a</mi><mo>+</mo><mi>b</mi></math>',
                  [u'a plus b', u'sum, 2 parts: part 1, part 2; part 1: a', u'part 2: b']),
+                (u'<math><mn>1</mn><mo>+</mo><mn>2</mn></math>',
+                 [u'1 plus 2', u'sum, 2 parts: part 1, number; part 1: 1', u'number: 2']),
                 (u'<math><mi>p</mi><mi>a</mi><mi>b</mi></math>',
                  [u'a with b', u'pair, 2 parts: part 1, part 2; part 1: a', u'part 2: b'])]:
             explorer = explore.Explorer.of(cli.speak(mathml.parse(text), other), other)
             self.assertEqual(explored(explorer, ['down', 'right']), said)
+
+
+class SourceTest(unittest.TestCase):
+    """The part of the normalised formula that a part was rewritten from: the
+    whole formula made again of its rewritten tree, each part's source the
+    braille of that part."""
+
+    def test_every_formula_made_again(self):
+        require('blahtexml')
+        from test_reader_speech import FORMULAS
+        for formula, _ in FORMULAS + [(formula, None) for formula in EVERY_PART]:
+            element = tex.to_mathml(formula)
+            normalised = mathml.normalised(element)
+            (made,) = rewriting.unrewritten(rewriting.rewritten(element, database()), database())
+            self.assertEqual(shape(made), shape(normalised), formula)
+            self.assertTrue(kept_attributes(made, normalised), formula)
+
+    def test_the_source_of_each_part(self):
+        require('blahtexml')
+        from reader.braille.codes import Code
+        element = tex.to_mathml(r'x^4 + \frac{2a}{\sin y}')
+        normalised = mathml.normalised(element)
+        power, plus, fraction = normalised.children
+        explorer = explorer_of([element])
+        stops = [('down', power), ('down', power.children[0]), ('right', power.children[1]),
+                 ('up', power), ('right', plus), ('right', fraction),
+                 ('down', fraction.children[0]), ('down', fraction.children[0].children[0]),
+                 ('up', fraction.children[0]), ('right', fraction.children[1]),
+                 ('down', fraction.children[1].children[0]),
+                 ('right', fraction.children[1].children[2])]
+        self.assertEqual(shape(explorer.source()), shape(normalised))
+        for code in (Code.load('nemeth'), Code.load('ueb')):
+            for key, part in stops:
+                explorer.move(key)
+                self.assertEqual(shape(explorer.source()), shape(part), key)
+                self.assertEqual(code.fragment(explorer.source()), code.fragment(part))
+            explorer.home()
+
+
+def shape(node):
+    """A node of the normalised formula without its attributes."""
+    return (node.tag, node.text, [shape(child) for child in node.children])
+
+
+def kept_attributes(made, normalised):
+    """Each attribute of a node made again is one of the formula's, with its
+    value as patterns compare it."""
+    pairs = [(made, normalised)]
+    while pairs:
+        made, normalised = pairs.pop()
+        for name, value in made.attrib.items():
+            if elements.attribute_value(normalised.attrib.get(name, u'')) != \
+                    elements.attribute_value(value):
+                return False
+        pairs.extend(zip(made.children, normalised.children))
+    return True
 
 
 # Formulas whose every part is visited: constructs in rows in constructs.
@@ -345,7 +401,10 @@ class CommandTest(Refusals, unittest.TestCase):
             ([SAMPLE, '--explore', '--keys', 'down Down'], u'no key "Down": the keys are '),
             ([SAMPLE, '--keys', 'down'], u'--keys and --play go with --explore'),
             ([SAMPLE, '--play'], u'--keys and --play go with --explore'),
-            ([SAMPLE, '--explore', '--wav', 'x.wav'], u'--explore says each part: give no --wav'),
+            ([SAMPLE, '--explore', '--wav', 'x.wav'],
+             u'--explore says each part: give no --wav or --braille'),
+            ([SAMPLE, '--explore', '--braille', 'nemeth'],
+             u'--explore says each part: give no --wav or --braille'),
         ]
         for args, message in cases:
             self.assertRefused(args, message)

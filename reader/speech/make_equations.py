@@ -778,17 +778,11 @@ def database():
 
 
 def check_parts(records):
-    """Every part has a name, and the records that make the same variable
-    node (its name and output) name its parts alike: a node is all that
-    exploring has to tell them apart."""
-    made = {}
+    """Every part that a record gathers has a name."""
     for record in records:
-        key = (record['variable']['value'], record['output'])
-        construct = parts.construct(record)
-        if None in construct.names:
-            raise ValueError(u'a part of "%s" (%s) has no name' % key)
-        if made.setdefault(key, construct) != construct:
-            raise ValueError(u'the records of "%s" (%s) name their parts differently' % key)
+        if None in parts.construct(record).names:
+            raise ValueError(u'a part of "%s" (%s) has no name'
+                             % (record['variable']['value'], record['output']))
 
 
 def serialised(records):
