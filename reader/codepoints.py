@@ -1,6 +1,8 @@
 """Characters by their code points, on a narrow interpreter too, which holds
 one beyond the first plane as two surrogates."""
 
+import sys
+
 # The Mathematical Alphanumeric Symbols: 52 letters (A to Z, a to z) in each
 # of these styles from U+1D400 on, and 10 digits in each of these from
 # U+1D7CE on. The holes of the block are letterlike symbols elsewhere.
@@ -21,6 +23,17 @@ def code_points(text):
         points.append(point)
         index += 1
     return points
+
+
+def character(point):
+    """The character of a code point, as two surrogates beyond the first
+    plane on a narrow interpreter; U+FFFD for what is no character."""
+    if point > 0x10FFFF or 0xD800 <= point < 0xE000 or point == 0:
+        return u'\ufffd'
+    if point < 0x10000 or sys.maxunicode > 0xFFFF:
+        return unichr(point)
+    point -= 0x10000
+    return unichr(0xD800 + (point >> 10)) + unichr(0xDC00 + (point & 0x3FF))
 
 
 def styled_letter(text):

@@ -1,6 +1,9 @@
 """The one kind of failure the reader reports: a formula, file, database or
-program that it cannot use, told in one line."""
+program that it cannot use, told in one line; and the warning for a part of
+a formula that it read but could only say as "unknown symbol" or by its
+element name."""
 
+import os
 import sys
 
 
@@ -39,3 +42,10 @@ def report(program, message, kind=u'error'):
     except IOError:
         pass
     return 2
+
+
+def warn(message):
+    """Writes "PROGRAM: warning: MESSAGE" as one line on stderr, PROGRAM the
+    name the reader was started by."""
+    program = os.path.basename(sys.argv[0]) if sys.argv and sys.argv[0] else 'reader'
+    report(as_text(program), u' '.join(as_text(message).split()), u'warning')

@@ -2,7 +2,7 @@
 rewritten tree, each said as it sounds inside the whole.
 
     explorer = Explorer.of([formula], database)   # cli.Formula, rewriting.Database
-    explorer.start()     # the whole formula's speech
+    explorer.start()     # the whole formula's speech, a line (reader.speech.letters)
     explorer.move('down')    # "fraction, 2 parts: numerator, denominator; numerator: a plus b"
     explorer.subtree()   # the node of the rewritten tree at the current part
     explorer.source()    # the current part of the normalised formula (for braille)
@@ -53,7 +53,7 @@ import sys
 from reader import keys as terminal_keys, rewriting, synth
 from reader.errors import InputError, as_text
 from reader.inputs import mathml
-from reader.speech import saying
+from reader.speech import letters, saying
 from reader.tree import LITERAL, VARIABLE, children
 from reader.walk import bottom_up
 
@@ -180,7 +180,8 @@ def plural(count, word):
 
 class Explorer(object):
     """A place in a formula's parts and the moves from it. Each move returns
-    what is said."""
+    what is said: a line, a list of segments (reader.speech.letters), the
+    words of the explorer and the speech of a part."""
 
     def __init__(self, root, database):
         self.root = self.place = root
@@ -201,7 +202,6 @@ class Explorer(object):
             return cls(roots[0], database)
         whole = Part(None, roots, [u'formula %d' % number for number in range(1, len(roots) + 1)],
                      plural(len(roots), u'formula'))
-        whole.said = whole.called
         return cls(whole, database)
 
     def subtree(self):
@@ -232,13 +232,13 @@ class Explorer(object):
     def down(self):
         place = self.place
         if not place.parts:
-            return NO_PART_INSIDE
+            return words(NO_PART_INSIDE)
         self.place = place.parts[0]
-        return u'%s; %s' % (entering(place), self.again())
+        return words(entering(place) + u';') + self.again()
 
     def up(self):
         if self.place.parent is None:
-            return NO_PART_OUTSIDE
+            return words(NO_PART_OUTSIDE)
         self.place = self.place.parent
         return self.again()
 
@@ -251,7 +251,7 @@ class Explorer(object):
     def along(self, step, nowhere):
         parent, index = self.place.parent, self.place.index + step
         if parent is None or not 0 <= index < len(parent.parts):
-            return nowhere
+            return words(nowhere)
         self.place = parent.parts[index]
         return self.again()
 
@@ -263,9 +263,10 @@ class Explorer(object):
         """The current part: its name in its construct or its place in its
         row, and its speech."""
         place = self.place
-        if place.parent is None:
-            return speech(place)
-        return u'%s: %s' % (label(place), speech(place))
+        if place.node is None:
+            return words(place.called)  # the whole of several formulas
+        said = [(letters.SPEECH, speech(place))]
+        return said if place.parent is None else words(label(place) + u':') + said
 
     def where(self):
         """The way from the whole formula to the current part."""
@@ -278,7 +279,17 @@ class Explorer(object):
             else:
                 steps.append(u'part %d of %d' % (part.index + 1, len(parent.parts)))
             part = parent
-        return u', '.join(reversed(steps)) if steps else u'the whole formula'
+        return words(u', '.join(reversed(steps)) if steps else u'the whole formula')
+
+
+def words(text):
+    """A line of the explorer's own words."""
+    return [(letters.WORDS, text)]
+
+
+def printed(line):
+    """A line as the command prints it."""
+    return letters.printed(line)
 
 
 def label(part):
@@ -326,27 +337,27 @@ class Lines(object):
         self.speaker = speaker
 
     def say(self, line):
-        self.out.write(line + self.newline)
+        self.out.write(printed(line) + self.newline)
         self.out.flush()
         if self.speaker is not None:
             self.speaker.say(line)
 
 
-def session(formulas, database, options, out, stdin=None):
-    """Explores formulas (cli.Formula) with the keys of --keys, of stdin when
-    it is no terminal, or of the terminal."""
+def session(formulas, database, options, out, keys_on_stdin=True, stdin=None):
+    """Explores formulas (cli.Formula) with the keys of --keys; else of
+    stdin when it is no terminal and keys_on_stdin (it holds no input);
+    else of the terminal."""
     stdin = stdin or sys.stdin
     explorer = Explorer.of(formulas, database)
-    speaker = synth.Speaker() if options.play else None
+    speaker = synth.Speaker((options.rate, options.voice)) if options.play else None
     try:
-        if options.keys is not None or not stdin.isatty():
-            lines = Lines(out, u'\n', speaker)
+        if options.keys is not None or (keys_on_stdin and not stdin.isatty()):
             pressed = key_names(options.keys) if options.keys is not None else script_keys(stdin)
-            explore(explorer, pressed, lines)
+            explore(explorer, pressed, Lines(out, u'\n', speaker))
             if speaker is not None:
                 speaker.finish()
         else:
-            terminal = terminal_keys.Terminal(stdin.fileno())
+            terminal = terminal_keys.Terminal(stdin.fileno() if keys_on_stdin else None)
             with terminal.reading():
                 explore(explorer, terminal.keys(), Lines(out, terminal.newline, speaker))
     finally:
@@ -359,7 +370,7 @@ def explore(explorer, pressed, lines):
     end; a key without a name says the keys there are."""
     lines.say(explorer.start())
     for key in pressed:
-        said = explorer.move(key) if key is not None else HELP
+        said = explorer.move(key) if key is not None else words(HELP)
         if said is None:
             return
         lines.say(said)

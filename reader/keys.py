@@ -15,6 +15,8 @@ import contextlib
 import os
 import select
 
+from reader.errors import InputError
+
 if os.name == 'posix':
     import termios
     import tty
@@ -35,13 +37,20 @@ CONSOLE_CODES = {u'H': 'up', u'P': 'down', u'K': 'left', u'M': 'right', u'G': 'h
 
 
 class Terminal(object):
-    """The terminal on standard input: its keys, and the end of a line
-    written to it while they are read."""
+    """The terminal on standard input, or the process's own terminal where
+    standard input holds something else (fd None): its keys, and the end of
+    a line written to it while they are read."""
 
     def __init__(self, fd=0):
-        self.fd = fd
         self.windows = os.name == 'nt'
         self.newline = u'\n' if self.windows else u'\r\n'  # raw mode writes no \r itself
+        if fd is None and not self.windows:
+            try:
+                fd = os.open('/dev/tty', os.O_RDWR)
+            except OSError:
+                raise InputError(u'no keys: standard input holds an input, and there is no '
+                                 u'terminal; give --keys')
+        self.fd = fd
 
     @contextlib.contextmanager
     def reading(self):

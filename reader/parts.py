@@ -15,7 +15,7 @@ is called by its variable.
 
 from __future__ import absolute_import
 
-from reader.walk import top_down
+from reader.walk import each
 
 WILDCARDS = (u'?', u'+', u'#')
 
@@ -31,7 +31,7 @@ def gathered(expressions):
     the order of the parts they gather."""
     result = []
     for entry in expressions:
-        for expression, _ in top_down(entry['expression'], expression_children):
+        for expression in each(entry['expression'], expression_children):
             if gathers(expression):
                 result.append(expression)
     return result

@@ -34,7 +34,7 @@ from reader.errors import InputError, as_text
 from reader.inputs import mathml
 from reader.inputs.reading import read_file
 from reader.tree import LITERAL, VARIABLE, XML
-from reader.walk import bottom_up, top_down
+from reader.walk import bottom_up, each
 
 # The record's names of the kinds of expression, in the order of their kinds.
 KINDS = ('variable', 'categories', 'xml', 'literal')
@@ -120,8 +120,7 @@ def expression_lists(record, where):
         return [(entry['expression']['children'], u'%s, entry %d, children' % (place, index))
                 for index, entry in enumerate(entries, 1)
                 if entry['expression']['type'] == 'xml']
-    for item, _ in top_down((record['expressions'], where + u': expressions'), inner):
-        yield item
+    return each((record['expressions'], where + u': expressions'), inner)
 
 
 def check_record(record, where, naming):
@@ -243,9 +242,11 @@ def separate_parts(tree):
     pattern for a run of a row must not take the parts of one construct (the
     function and the range of a maximum) for a run."""
     for node in trees.nodes(tree):
+        if node.type != VARIABLE:
+            continue
         children = node.getChildren()
-        if (node.type == VARIABLE and len(children) > 1
-                and any(child.value != elements.SLOT or child.type != XML for child in children)):
+        if len(children) > 1 and any(child.value != elements.SLOT or child.type != XML
+                                     for child in children):
             for child in list(children):
                 slot = trees.xml_node(elements.SLOT)
                 node.replaceChild(slot, child)

@@ -1,30 +1,27 @@
-"""espeak-ng: the SSML it is given for a speech, the WAV file it writes,
-and speech said aloud, one at a time, a new one cutting off the last.
+"""espeak-ng: the SSML it is given for a speech, its rate and voice, the
+speech said aloud (--play) and written to a WAV file (--wav), and lines said
+aloud one at a time, each cut off by the next (--explore --play).
 
-In the speech a word of one letter is always that letter; espeak-ng gets
-SSML in which each such letter is said as a character and a letter's ordinal
-("n-th") as one word ("enth").
+A line of the reader (reader.speech.letters) is said in SSML: the words of a
+page as they are, the speech of a formula with each letter marked as a
+character and a letter's ordinal as the word that says it ("enth"). Lines
+are parted by a pause.
 """
 
 from __future__ import absolute_import
 
 import os
-import re
 import struct
 import subprocess
 import tempfile
 
 from reader.errors import InputError, as_text, failure
+from reader.speech import letters
 
 WAV_HEADER = 44
+# The rates espeak-ng says at, in words a minute: it says none slower than 80.
+RATES = (80, 1000)
 
-# How espeak-ng says each letter (its phoneme notation), for letter ordinals.
-LETTER_SOUNDS = {
-    'a': "'eI", 'b': "b'i:", 'c': "s'i:", 'd': "d'i:", 'e': "'i:", 'f': "'Ef", 'g': "dZ'i:",
-    'h': "'eItS", 'i': "'aI", 'j': "dZ'eI", 'k': "k'eI", 'l': "'El", 'm': "'Em", 'n': "'En",
-    'o': "'oU", 'p': "p'i:", 'q': "kj'u:", 'r': "'A@", 's': "'Es", 't': "t'i:", 'u': "j'u:",
-    'v': "v'i:", 'w': "d'Vb@Lj,u:", 'x': "'Eks", 'y': "w'aI", 'z': "z'Ed",
-}
 # Words espeak-ng would read as something else ("xi" as a Roman numeral).
 SOUNDS = {u'xi': u"[[ks'aI]]", u'mu': u"[[mj'u:]]", u'nu': u"[[nj'u:]]"}
 
@@ -36,40 +33,76 @@ def escaped(text):
 
 
 def synthesizer_word(word):
-    core, tail = re.match(u'^(.*?)([,;:.]*)$', word).groups()
-    letter = re.match(u'^([A-Za-z])(-th)?$', core)
-    if letter and letter.group(2):
-        core = u'[[%sT]]' % LETTER_SOUNDS[letter.group(1).lower()]
-    elif letter:
+    """A word of the speech in SSML."""
+    core, tail, letter, is_ordinal = letters.parts(word)
+    if is_ordinal:
+        core = escaped(letters.ordinal_word(core, letter))
+    elif letter is not None:
         core = u'<say-as interpret-as="characters">%s</say-as>' % core
-    elif core.endswith(u'-th'):
-        core = escaped(core[:-3]) + u'th'
     else:
         core = SOUNDS.get(core, escaped(core))
     return core + tail
 
 
-def synthesizer_text(speeches):
-    """SSML for espeak-ng that says the speeches one after another."""
-    said = [u' '.join(synthesizer_word(word) for word in s.split()) for s in speeches]
+def synthesizer_line(segments):
+    return letters.joined(segments, synthesizer_word, escaped)
+
+
+def synthesizer_text(lines):
+    """SSML for espeak-ng that says the lines (each a list of segments) one
+    after another."""
     # A tag right after the phoneme notation would be read out as text.
-    return u'<speak>%s </speak>' % u' <break time="700ms"/> '.join(said)
+    return u'<speak>%s </speak>' % u' <break time="700ms"/> '.join(
+        synthesizer_line(line) for line in lines)
 
 
-def write_wav(speeches, path):
-    """Has espeak-ng say the speeches into a WAV file, and checks what it
-    wrote."""
+def espeak(settings, *arguments):
+    """The espeak-ng command for SSML on standard input. settings: (rate in
+    words a minute or None, voice name or None)."""
+    rate, voice = settings
+    command = ['espeak-ng', '-m']
+    if rate is not None:
+        command += ['-s', str(rate)]
+    if voice is not None:
+        command += ['-v', voice]
+    return command + list(arguments) + ['--stdin']
+
+
+def run(command, text):
+    """Runs espeak-ng on SSML: its status and what it said on stderr."""
     try:
-        child = subprocess.Popen(['espeak-ng', '-m', '-w', path, '--stdin'],
-                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE)
     except OSError as error:
         raise InputError('cannot run espeak-ng: %s' % error.strerror)
-    err = child.communicate(synthesizer_text(speeches).encode('utf-8'))[1]
+    err = child.communicate(text.encode('utf-8'))[1]
+    return child.returncode, err
+
+
+def play(text, settings):
+    """Has espeak-ng say SSML aloud."""
+    status, err = run(espeak(settings), text)
+    check_played(status, err, u'; --wav FILE writes the speech to a file')
+
+
+def check_played(status, err, advice=u''):
+    """What espeak-ng said on stderr as it played: without an audio device it
+    says so, with status 0."""
+    lines = as_text(err).strip().splitlines()
+    if status == 0 and lines:
+        raise InputError(u'cannot play the speech: espeak-ng finds no audio device (%s)%s'
+                         % (lines[-1].strip(), advice))
+    if status != 0 or lines:
+        raise failure('espeak-ng', status, err)
+
+
+def write_wav(text, path, settings):
+    """Has espeak-ng say SSML into a WAV file, and checks what it wrote."""
+    status, err = run(espeak(settings, '-w', path), text)
     # espeak-ng reports a file it cannot open on stderr, with status 0, and
     # says nothing of a write that fails.
-    if child.returncode != 0 or err.strip():
-        raise failure('espeak-ng', child.returncode, err)
+    if status != 0 or err.strip():
+        raise failure('espeak-ng', status, err)
     check_wav(path)
 
 
@@ -97,29 +130,30 @@ def check_wav(path):
 
 
 class Speaker(object):
-    """Says speeches aloud with espeak-ng, one at a time: a new one cuts off
-    the one before. Each goes to espeak-ng in a file, so that saying it never
-    waits for espeak-ng to read."""
+    """Says lines (lists of segments) aloud with espeak-ng, one at a time: a
+    new one cuts off the one before. espeak-ng reads each from a file, so
+    that saying a line never waits for espeak-ng to read it."""
 
-    def __init__(self):
+    def __init__(self, settings):
+        self.settings = settings
         self.child = None
         self.files = []  # the SSML and what espeak-ng says on stderr
 
-    def say(self, speech):
+    def say(self, segments):
         self.stop()
-        ssml = self.file(synthesizer_text([speech]).encode('utf-8'))
+        ssml = self.file(synthesizer_text([segments]).encode('utf-8'))
         err = self.file('')
         try:
-            with open(os.devnull, 'wb') as sink, open(err, 'wb') as errors:
-                self.child = subprocess.Popen(['espeak-ng', '-m', '-f', ssml], stdin=sink,
-                                              stdout=sink, stderr=errors)
+            with open(ssml, 'rb') as text, open(os.devnull, 'wb') as sink, \
+                    open(err, 'wb') as errors:
+                self.child = subprocess.Popen(espeak(self.settings), stdin=text, stdout=sink,
+                                              stderr=errors)
         except OSError as error:
             raise InputError('cannot run espeak-ng: %s' % error.strerror)
 
     def stop(self):
-        """Cuts off the speech being said. One that ended by itself first
-        is checked: espeak-ng says on stderr, with status 0, that it finds no
-        audio device."""
+        """Cuts off the line being said; one that ended by itself first is
+        checked."""
         try:
             if self.child is not None and self.child.poll() is None:
                 self.child.terminate()
@@ -130,7 +164,7 @@ class Speaker(object):
             self.clean()
 
     def finish(self):
-        """Waits until the last speech has been said, and checks it."""
+        """Waits until the last line has been said, and checks it."""
         try:
             if self.child is not None:
                 self.child.wait()
@@ -140,13 +174,7 @@ class Speaker(object):
 
     def check(self):
         with open(self.files[1], 'rb') as errors:
-            lines = as_text(errors.read()).strip().splitlines()
-        status = self.child.returncode
-        if status == 0 and lines:
-            raise InputError(u'cannot play the speech: espeak-ng finds no audio device (%s)'
-                             % lines[-1].strip())
-        if status != 0:
-            raise failure('espeak-ng', status, u'\n'.join(lines))
+            check_played(self.child.returncode, errors.read())
 
     def file(self, content):
         handle, path = tempfile.mkstemp(prefix='speech-')

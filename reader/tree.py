@@ -14,7 +14,7 @@ from velmora.pattern_tree import PatternTree
 
 from reader import elements
 from reader.errors import as_text
-from reader.walk import top_down
+from reader.walk import each, top_down
 
 # The kinds of node (PatternTree.type), as velmora.database makes them.
 VARIABLE, CATEGORIES, XML, LITERAL, WILDCARD = range(5)
@@ -24,21 +24,24 @@ KIND_WORDS = {VARIABLE: u'variable', CATEGORIES: u'categories', XML: u'element',
 MAX_INDENT = 40
 
 
-def children(node):
-    return node.getChildren()
+# The children of a node.
+children = PatternTree.getChildren
 
 
 def nodes(tree):
     """Every node of a tree, each before its children."""
-    for node, _ in top_down(tree, children):
-        yield node
+    return each(tree, children)
 
 
 def names_and_texts(tree):
     """The element names and texts of a tree (or of a pattern): a tree that
     lacks one of a pattern's cannot match it."""
-    return frozenset((node.type, node.value) for node in nodes(tree)
-                     if node.type in (XML, LITERAL))
+    present = set()
+    for node in each(tree, children):
+        kind = node.type
+        if kind == XML or kind == LITERAL:
+            present.add((kind, node.value))
+    return frozenset(present)
 
 
 def qualified(tag, attributes):
@@ -76,7 +79,7 @@ def expression_tree(formula, naming):
             return [[child, xml_node(elements.SLOT, node), None] for child in element.children]
         return [[child, node, None] for child in element.children]
     root = [formula, None, None]
-    for item, _ in top_down(root, parts):
+    for item in each(root, parts):
         element = item[0]
         item[2] = node = xml_node(element_name(element, naming), item[1], dict(element.attrib))
         if element.text:

@@ -2,17 +2,26 @@
 Each takes the root and children_of(node), the list of a node's children."""
 
 
-def top_down(root, children_of):
-    """(node, depth) for every node, each before its children, in document
-    order. children_of(node) is asked only once the node has been handed
-    out, so that the caller may change its children first."""
-    pending = [(root, 0)]
+def each(root, children_of):
+    """Every node, each before its children, in document order.
+    children_of(node) (a list, or None for no children) is asked only once
+    the node has been handed out, so that the caller may change its
+    children first."""
+    pending = [root]
     while pending:
-        node, depth = pending.pop()
-        yield node, depth
+        node = pending.pop()
+        yield node
         children = children_of(node)
         if children:
-            pending.extend((child, depth + 1) for child in reversed(children))
+            pending.extend(reversed(children))
+
+
+def top_down(root, children_of):
+    """(node, depth) for every node, as each hands them out."""
+    def inner(item):
+        node, depth = item
+        return [(child, depth + 1) for child in children_of(node) or ()]
+    return each((root, 0), inner)
 
 
 def bottom_up(root, children_of, combine):

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing velmora needs on Debian 12, and nothing
 # that is already there: g++, make, CMake, blahtexml and espeak-ng (for the
-# example), tmux (the terminal its explorer's tests type in), and CPython 2.7
-# (release and debug interpreters with their headers) taken from Debian 11,
-# which still ships it.
+# reader), sox and tmux (for its tests: what espeak-ng says, the command in a
+# terminal), and CPython 2.7 (release and debug interpreters with their
+# headers) taken from Debian 11, which still ships it.
 #
 # The Debian 11 entry uses the same mirror that this machine's apt sources
 # already name, read at run time, and a pin keeps every package that Debian 12
@@ -29,6 +29,7 @@ command -v ctest >/dev/null 2>&1 || missing+=(cmake)
 [ -x /usr/bin/python2.7-dbg-config ] || missing+=(python2.7-dbg)
 command -v blahtexml >/dev/null 2>&1 || missing+=(blahtexml)
 command -v espeak-ng >/dev/null 2>&1 || missing+=(espeak-ng)
+command -v sox >/dev/null 2>&1 || missing+=(sox)
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
 for extra in "$@"; do
     dpkg -s "$extra" >/dev/null 2>&1 || missing+=("$extra")

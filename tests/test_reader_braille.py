@@ -295,6 +295,10 @@ class CommandTest(unittest.TestCase, Refusals):
         self.assertRefused(['--braille', 'grade3', '<math><mi>x</mi></math>'],
                            u"argument --braille: invalid choice: 'grade3'")
         self.assertRefused(['--brf', '<math><mi>x</mi></math>'], u'--brf needs --braille')
+        for option in (['--wav', 'x.wav'], ['--play'], ['--document'], ['--tree']):
+            self.assertRefused(['--braille', 'ueb'] + option + ['x'],
+                               u'%s goes with the speech, which --braille does not make'
+                               % option[0])
         self.assertRefused(['--braille', 'nemeth', '<math><mspace width="1em"/></math>'],
                            u'the formula is empty')
         self.assertRefused(['--braille', 'nemeth', '<math><mi>x</math>'],

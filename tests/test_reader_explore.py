@@ -19,14 +19,16 @@ from support.reader import (COMMAND, POSIX, ROOT, SAMPLE, Directory, Refusals, d
 # support.reader puts the repository root on sys.path.
 from reader import cli, elements, explore, keys, rewriting, synth, tree as trees
 from reader.inputs import mathml, tex
-from reader.speech import saying
+from reader.speech import letters, saying
 
 QUADRATIC = r'x = \frac{-b \pm \sqrt{b^2-4ac}}{2a}'
+# As the command prints it: the lone letter a is "eigh" (reader.speech.letters).
 QUADRATIC_SPEECH = (u'x equals the fraction with numerator negative b plus or minus the square '
-                    u'root of b squared minus 4 a c, end root and denominator 2 a, end fraction')
-QUADRATIC_NUMERATOR = (u'negative b plus or minus the square root of b squared minus 4 a c, '
+                    u'root of b squared minus 4 eigh c, end root and denominator 2 eigh, '
+                    u'end fraction')
+QUADRATIC_NUMERATOR = (u'negative b plus or minus the square root of b squared minus 4 eigh c, '
                        u'end root')
-FRACTION = u'part 3: the fraction with numerator %s and denominator 2 a, end fraction' % (
+FRACTION = u'part 3: the fraction with numerator %s and denominator 2 eigh, end fraction' % (
     QUADRATIC_NUMERATOR)
 
 
@@ -35,8 +37,9 @@ def explorer_of(elements):
 
 
 def explored(explorer, keys):
-    """What the start and each key say."""
-    return [explorer.start()] + [explorer.move(key) for key in keys]
+    """What the start and each key say, as the command prints it."""
+    return [explore.printed(line) for line in
+            [explorer.start()] + [explorer.move(key) for key in keys]]
 
 
 # Formulas in TeX, keys, and what each key says (the start left out).
@@ -50,31 +53,31 @@ MOVES = [
         ('w', u'part 3 of 3, in the numerator of the fraction'),
         ('down', u'4 parts; part 1: negative'),
         ('right', u'part 2: b'), ('right', u'part 3: plus or minus'),
-        ('right', u'part 4: the square root of b squared minus 4 a c, end root'),
-        ('down', u'square root, 1 part; radicand: b squared minus 4 a c'),
+        ('right', u'part 4: the square root of b squared minus 4 eigh c, end root'),
+        ('down', u'square root, 1 part; radicand: b squared minus 4 eigh c'),
         ('down', u'5 parts; part 1: b squared'),
         ('down', u'square, 1 part; base: b'),
         ('w', u'part 3 of 3, in the numerator of the fraction, part 4 of 4, in the radicand of '
               u'the square root, part 1 of 5, in the base of the square'),
         ('up', u'part 1: b squared'),
-        ('up', u'radicand: b squared minus 4 a c'),
-        ('up', u'part 4: the square root of b squared minus 4 a c, end root'),
+        ('up', u'radicand: b squared minus 4 eigh c'),
+        ('up', u'part 4: the square root of b squared minus 4 eigh c, end root'),
         ('up', u'numerator: ' + QUADRATIC_NUMERATOR),
-        ('right', u'denominator: 2 a'),
+        ('right', u'denominator: 2 eigh'),
         ('up', FRACTION),
         ('up', QUADRATIC_SPEECH),
     ]),
     # Moves that go nowhere say so and keep the place.
     (r'\frac{a+b}{c}', [
         ('up', u'no part outside'), ('right', u'no next part'), ('left', u'no previous part'),
-        ('down', u'fraction, 2 parts: numerator, denominator; numerator: a plus b'),
+        ('down', u'fraction, 2 parts: numerator, denominator; numerator: eigh plus b'),
         ('left', u'no previous part'),
-        ('down', u'3 parts; part 1: a'), ('left', u'no previous part'),
-        ('down', u'no part inside'), ('space', u'part 1: a'),
-        ('up', u'numerator: a plus b'), ('right', u'denominator: c'),
+        ('down', u'3 parts; part 1: eigh'), ('left', u'no previous part'),
+        ('down', u'no part inside'), ('space', u'part 1: eigh'),
+        ('up', u'numerator: eigh plus b'), ('right', u'denominator: c'),
         ('right', u'no next part'), ('down', u'no part inside'), ('space', u'denominator: c'),
         ('w', u'in the denominator of the fraction'),
-        ('home', u'the fraction with numerator a plus b and denominator c, end fraction'),
+        ('home', u'the fraction with numerator eigh plus b and denominator c, end fraction'),
         ('w', u'the whole formula'),
     ]),
     # Scripts: a text beside a part is a part, the parts of a script in the
@@ -125,10 +128,12 @@ MOVES = [
     ]),
     # Matrices and cases
     (r'\begin{pmatrix}a&b\\c&d\end{pmatrix}', [
-        ('down', u'2 by 2 matrix, 2 parts: row 1, row 2; row 1: a, b'), ('right', u'row 2: c, d'),
+        ('down', u'2 by 2 matrix, 2 parts: row 1, row 2; row 1: eigh, b'),
+        ('right', u'row 2: c, d'),
         ('down', u'row, 2 parts: column 1, column 2; column 1: c'), ('right', u'column 2: d'),
         ('w', u'in row 2 of the 2 by 2 matrix, in column 2 of the row'),
-        ('up', u'row 2: c, d'), ('up', u'the 2 by 2 matrix, row 1: a, b; row 2: c, d, end matrix'),
+        ('up', u'row 2: c, d'),
+        ('up', u'the 2 by 2 matrix, row 1: eigh, b; row 2: c, d, end matrix'),
     ]),
     (r'\begin{pmatrix}1&2&3\end{pmatrix}', [
         ('down', u'row vector, 1 part; row 1: 1, 2, 3'),
@@ -182,7 +187,7 @@ class MovesTest(unittest.TestCase):
         # the rewritten tree that says it.
         require('blahtexml')
         explorer = explorer_of([tex.to_mathml(QUADRATIC)])
-        self.assertEqual(explorer.start(), QUADRATIC_SPEECH)
+        self.assertEqual(explore.printed(explorer.start()), QUADRATIC_SPEECH)
         self.assertEqual(explorer.subtree().value, 'math')
         for key, kind, value in [('down', trees.LITERAL, 'x'), ('right', trees.VARIABLE, 'equals'),
                                  ('right', trees.VARIABLE, 'fraction'),
@@ -190,7 +195,7 @@ class MovesTest(unittest.TestCase):
             said = explorer.move(key)
             node = explorer.subtree()
             self.assertEqual((node.type, node.value), (kind, value))
-            self.assertTrue(said.endswith(u': ' + saying.speech(node)), said)
+            self.assertEqual(said[-1], (letters.SPEECH, saying.speech(node)))
 
     def test_keys_of_the_terminal_are_the_same_moves(self):
         require('blahtexml')
@@ -201,6 +206,7 @@ class MovesTest(unittest.TestCase):
             self.assertEqual(explored(first, keys_pressed + [alias, alias]),
                              explored(second, keys_pressed + [key, key]))
         self.assertIsNone(explorer_of([tex.to_mathml(u'x')]).move('q'))
+        self.assertEqual(explorer_of([tex.to_mathml(u'x')]).move('escape'), None)
 
     def test_several_formulas_are_parts_of_the_whole(self):
         document = (u'<div><math><mi>x</mi></math><p>and</p>'
@@ -208,8 +214,8 @@ class MovesTest(unittest.TestCase):
         explorer = explorer_of(mathml.parse(document))
         self.assertEqual(explored(explorer, ['down', 'down', 'right', 'down', 'right', 'w']), [
             u'2 formulas', u'2 formulas, 2 parts: formula 1, formula 2; formula 1: x',
-            u'no part inside', u'formula 2: a over b',
-            u'fraction, 2 parts: numerator, denominator; numerator: a',
+            u'no part inside', u'formula 2: eigh over b',
+            u'fraction, 2 parts: numerator, denominator; numerator: eigh',
             u'denominator: b',
             u'in formula 2 of the 2 formulas, in the denominator of the fraction'])
         explorer.home()
@@ -235,11 +241,11 @@ class OtherDatabaseTest(unittest.TestCase):
         other = rewriting.load(directory.file('parts.json', make.serialised(make.RECORDS)))
         for text, said in [
                 (u'<math><mi>a</mi><mo>+</mo><mi>b</mi></math>',
-                 [u'a plus b', u'sum, 2 parts: part 1, part 2; part 1: a', u'part 2: b']),
+                 [u'eigh plus b', u'sum, 2 parts: part 1, part 2; part 1: eigh', u'part 2: b']),
                 (u'<math><mn>1</mn><mo>+</mo><mn>2</mn></math>',
                  [u'1 plus 2', u'sum, 2 parts: part 1, number; part 1: 1', u'number: 2']),
                 (u'<math><mi>p</mi><mi>a</mi><mi>b</mi></math>',
-                 [u'a with b', u'pair, 2 parts: part 1, part 2; part 1: a', u'part 2: b'])]:
+                 [u'eigh with b', u'pair, 2 parts: part 1, part 2; part 1: eigh', u'part 2: b'])]:
             explorer = explore.Explorer.of(cli.speak(mathml.parse(text), other), other)
             self.assertEqual(explored(explorer, ['down', 'right']), said)
 
@@ -324,25 +330,26 @@ class EveryPartTest(unittest.TestCase):
         for formula in EVERY_PART:
             explorer = explorer_of([tex.to_mathml(formula)])
             self.walk(explorer, formula)
-            self.assertEqual(explorer.again(), explorer.start(), formula)
+            self.assertEqual(explorer.place, explorer.root, formula)
 
     def walk(self, explorer, formula):
         """Visits every part below the current one, depth first, with keys
         only, and comes back to it."""
         entered = []
+        text = lambda line: explore.printed(line)  # noqa: E731
         while True:
-            here = explorer.again()
-            line = explorer.down()
+            here = text(explorer.again())
+            line = text(explorer.down())
             if line != explore.NO_PART_INSIDE:
                 entered.append(here)
-                self.assertTrue(line.endswith(u'; ' + explorer.again()), (formula, line))
+                self.assertTrue(line.endswith(u'; ' + text(explorer.again())), (formula, line))
                 self.check_row(explorer.place.parent, formula)
                 continue
-            while explorer.next() == explore.NO_NEXT_PART:
+            while text(explorer.next()) == explore.NO_NEXT_PART:
                 if not entered:
                     return
-                self.assertEqual(explorer.up(), entered.pop(), formula)
-            self.assertNotIn(u'$', explorer.again(), formula)
+                self.assertEqual(text(explorer.up()), entered.pop(), formula)
+            self.assertNotIn(u'$', text(explorer.again()), formula)
 
     def check_row(self, part, formula):
         if part.names is None:
@@ -359,7 +366,7 @@ def run_with_input(text, *args):
     return child.returncode, out.decode('utf-8'), err.decode('utf-8')
 
 
-SAMPLE_LINES = [u'a plus x over 2 minus y squared', u'5 parts; part 1: a', u'part 2: plus',
+SAMPLE_LINES = [u'eigh plus x over 2 minus y squared', u'5 parts; part 1: eigh', u'part 2: plus',
                 u'part 3: x over 2', u'fraction, 2 parts: numerator, denominator; numerator: x',
                 u'denominator: 2', u'part 3 of 5, in the denominator of the fraction']
 
@@ -390,8 +397,8 @@ class CommandTest(Refusals, unittest.TestCase):
     def test_what_the_readme_shows(self):
         require('blahtexml')
         with io.open(os.path.join(ROOT, 'README.md'), encoding='utf-8') as readme:
-            shown = re.search(u"`--keys '([^']*)'` on the quadratic formula prints:\n\n"
-                              u"((?:    .*\n)+)", readme.read())
+            shown = re.search(u"`--keys '([^']*)'`\\s+on\\s+the\\s+quadratic\\s+formula\\s+prints:"
+                              u"\n\n((?:    .*\n)+)", readme.read())
         status, out, err = run('--tex', QUADRATIC, '--explore', '--keys', shown.group(1))
         self.assertEqual((status, err), (0, u''))
         self.assertEqual(out.splitlines(), [line[4:] for line in shown.group(2).splitlines()])
@@ -399,12 +406,11 @@ class CommandTest(Refusals, unittest.TestCase):
     def test_command_lines_it_refuses(self):
         cases = [
             ([SAMPLE, '--explore', '--keys', 'down Down'], u'no key "Down": the keys are '),
-            ([SAMPLE, '--keys', 'down'], u'--keys and --play go with --explore'),
-            ([SAMPLE, '--play'], u'--keys and --play go with --explore'),
-            ([SAMPLE, '--explore', '--wav', 'x.wav'],
-             u'--explore says each part: give no --wav or --braille'),
+            ([SAMPLE, '--keys', 'down'], u'--keys goes with --explore'),
+            ([SAMPLE, '--explore', '--wav', 'x.wav'], u'--explore says each part: give no --wav'),
             ([SAMPLE, '--explore', '--braille', 'nemeth'],
-             u'--explore says each part: give no --wav or --braille'),
+             u'--explore says each part: give no --braille'),
+            ([SAMPLE, '--explore', '--tree'], u'--explore says each part: give no --tree'),
         ]
         for args, message in cases:
             self.assertRefused(args, message)
@@ -443,14 +449,14 @@ class TerminalTest(unittest.TestCase):
     """--explore in a real terminal: tmux presses the keys, and its screen
     shows what was said."""
 
-    KEYS = [('Down', u'5 parts; part 1: a'), ('Right', u'part 2: plus'),
+    KEYS = [('Down', u'5 parts; part 1: eigh'), ('Right', u'part 2: plus'),
             ('Right', u'part 3: x over 2'),
             ('Enter', u'fraction, 2 parts: numerator, denominator; numerator: x'),
             ('Right', u'denominator: 2'),
             ('w', u'part 3 of 5, in the denominator of the fraction'),
             ('Down', u'no part inside'), ('BSpace', u'part 3: x over 2'),
-            ('Left', u'part 2: plus'), ('Home', u'a plus x over 2 minus y squared'),
-            ('Up', u'no part outside'), ('Space', u'a plus x over 2 minus y squared'),
+            ('Left', u'part 2: plus'), ('Home', u'eigh plus x over 2 minus y squared'),
+            ('Up', u'no part outside'), ('Space', u'eigh plus x over 2 minus y squared'),
             ('x', explore.HELP)]
 
     def setUp(self):
@@ -489,7 +495,7 @@ class TerminalTest(unittest.TestCase):
              u'[ "$(stty -g)" = "$before" ] && echo "terminal as it was"\n',
              u'sleep 600\n']))
         self.tmux('new-session', '-d', '-x', '200', '-y', '50', 'sh ' + quoted(script))
-        self.assertEqual(self.screen(1), [u'a plus x over 2 minus y squared'])
+        self.assertEqual(self.screen(1), [u'eigh plus x over 2 minus y squared'])
         for count, (key, said) in enumerate(self.KEYS, 2):
             self.tmux('send-keys', key)
             self.assertEqual(self.screen(count)[-1], said, key)
@@ -523,15 +529,16 @@ class PlayTest(unittest.TestCase):
         os.chmod(os.path.join(self.directory.path, 'bin', 'espeak-ng'), 0o755)
 
     def test_a_new_move_cuts_off_the_last(self):
-        # The keys come one at a time, each once the last speech has begun.
+        # The keys come one at a time, each once the last speech has begun;
+        # espeak-ng gets the rate asked for.
         self.espeak(u'trap \'kill $pid 2>/dev/null; echo cut >>"$log"; exit 0\' TERM\n'
-                    u'[ "$1 $2" = "-m -f" ] && cat "$3" >>"$log" && echo >>"$log"\n'
+                    u'[ "$*" = "-m -s 300 --stdin" ] && cat >>"$log" && echo >>"$log"\n'
                     u'sleep 3 & pid=$!\n'
                     u'wait $pid\n'
                     u'echo said >>"$log"\n')
         temporary = os.path.join(self.directory.path, 'tmp')
         os.mkdir(temporary)
-        child = children.start([COMMAND, SAMPLE, '--explore', '--play'],
+        child = children.start([COMMAND, SAMPLE, '--explore', '--play', '--rate', '300'],
                                {'TMPDIR': temporary}, stdin=subprocess.PIPE)
         self.assertEqual(len(self.logged(1)), 1)
         for count, key in ((3, 'down'), (5, 'right')):
@@ -541,7 +548,10 @@ class PlayTest(unittest.TestCase):
         out, err = child.communicate()
         lines = out.decode('utf-8').splitlines()
         self.assertEqual((child.returncode, err, lines), (0, '', SAMPLE_LINES[:3]))
-        said = [synth.synthesizer_text([line]) for line in lines]
+        with open(SAMPLE) as sample:
+            explorer = explorer_of(mathml.parse(sample.read()))
+        said = [synth.synthesizer_text([line]) for line in
+                [explorer.start(), explorer.down(), explorer.next()]]
         self.assertEqual(self.logged(6), [said[0], u'cut', said[1], u'cut', said[2], u'said'])
         self.assertEqual(os.listdir(temporary), [])  # the files given to espeak-ng
 
@@ -561,7 +571,7 @@ class PlayTest(unittest.TestCase):
         # espeak-ng says so on stderr, with status 0.
         self.espeak(u'echo "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default" '
                     u'>&2\n')
-        status, out, err = run(SAMPLE, '--explore', '--play', '--keys', '')
+        status, out, err = run(SAMPLE, '--explore', '--play', '--keys', ' ')
         self.assertEqual((status, out), (2, SAMPLE_LINES[0] + u'\n'))
         self.assertEqual(err, u'speak.py: error: cannot play the speech: espeak-ng finds no audio '
                          u'device (ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM '

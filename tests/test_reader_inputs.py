@@ -4,13 +4,16 @@ the patterns expect, any depth of nesting, and any arrangement of elements
 spoken or refused in one error."""
 
 import random
+import re
 import unittest
 
 from support.reader import Directory, database, run, spoken
 
 # support.reader puts the repository root on sys.path.
 from reader import cli, synth, tree as trees
-from reader.inputs import mathml
+from reader.inputs import mathml, passages, text as texts
+from reader.inputs.sources import markup
+from reader.speech import letters
 
 
 class FrontEndTest(unittest.TestCase):
@@ -35,7 +38,7 @@ class FrontEndTest(unittest.TestCase):
             (u'<math><mo>|</mo><mi>x</mi><mo>-</mo><mo>|</mo><mi>y</mi><mo>|</mo><mo>|</mo></math>',
              u'the absolute value of x minus the absolute value of y, end absolute value'),
             (u'<math><mi>P</mi><mo>(</mo><mi>A</mi><mo>|</mo><mi>B</mi><mo>)</mo></math>',
-             u'capital P of open paren capital A vertical bar capital B close paren'),
+             u'capital P of capital A given capital B'),
             (u'<math><mo>[</mo><mn>0</mn><mo>,</mo><mn>1</mn><mo>)</mo></math>',
              u'open bracket 0 comma 1 close paren'),
         ]
@@ -50,6 +53,9 @@ class FrontEndTest(unittest.TestCase):
         self.assertEqual([f.said for f in cli.speak(mathml.parse(text), database())],
                          [u'x is greater than 0', u'the square root of y'])
         status, out, err = run(text)
+        self.assertEqual((status, out, err),
+                         (0, u'x is greater than 0\nthe square root of y\n', u''))
+        status, out, err = run(text, '--tree')
         self.assertEqual((status, err), (0, u''))
         self.assertEqual(out.count(u'Rewritten tree:\n'), 2)
         self.assertIn(u'\nSpeech: x is greater than 0\n', out)
@@ -68,9 +74,9 @@ class FrontEndTest(unittest.TestCase):
         directory = Directory(self)
         status, out, err = run(directory.file('deep.xml', rows))
         self.assertEqual((status, err), (0, u''))
-        self.assertTrue(out.endswith(u'\nSpeech: x\n'))
+        self.assertEqual(out, u'x\n')
         # The printed tree gives deep levels by number, not by indentation.
-        status, out, err = run(directory.file('roots.xml', roots))
+        status, out, err = run(directory.file('roots.xml', roots), '--tree')
         self.assertEqual((status, err), (0, u''))
         deepest = [line for line in out.splitlines() if line.endswith(u'] text x')]
         self.assertEqual(len(deepest), 1)
@@ -105,7 +111,90 @@ class FrontEndTest(unittest.TestCase):
                 continue
             for formula in formulas:
                 self.assertNotIn(u'$', formula.said, text)
-                synth.synthesizer_text([formula.said])
+                line = letters.speech_line(formula.said)
+                synth.synthesizer_text([line])
+                letters.printed(line)
+
+
+def read(data):
+    """The passages of a page as lines: words, and each formula as its
+    speech in brackets."""
+    said = []
+    for passage in passages.page_passages(markup(data)):
+        said.append(u' '.join(
+            u'[%s]' % cli.speak([part.math()], database())[0].said
+            if isinstance(part, passages.Formula) else u' '.join(part.split())
+            for part in passage.parts).strip())
+    return said
+
+
+class PageTest(unittest.TestCase):
+    """HTML pages as browsers take them, read into passages of words and
+    formulas."""
+
+    def test_html_as_browsers_take_it(self):
+        cases = [
+            # Paragraphs, items and cells without their end tags.
+            (u'<p>One <math><mi>x</mi></math><p>Two<ul><li>three<li>four</ul>'
+             u'<table><tr><td>five<td><math><mn>6</mn></math><tr><td>seven</table>',
+             [u'One [x]', u'Two', u'three', u'four', u'five', u'[6]', u'seven']),
+            # Tags in capitals, stray and crossed end tags, a void element.
+            (u'<P>A <B>bold <I>word</B> here</I></span> <MATH><MI>y</MI></MATH><BR>next',
+             [u'A bold word here [y]', u'next']),
+            # What script, style and comments hold is no text of the page.
+            (u'<script>var m = "<math><mi>z</mi></math>";</script><style>p{}</style>'
+             u'<!-- <math><mi>w</mi></math> --><p>only <math><mi>v</mi></math>',
+             [u'only [v]']),
+            # Entities of HTML in the text and of MathML in a formula, a
+            # character beyond the first plane, unquoted attributes.
+            (u'<p>x&nbsp;is <math><mi>sin</mi><mo>&ApplyFunction;</mo><mi mathvariant=bold>'
+             u'&#x1D465;</mi></math> &amp; more',
+             [u'x is [sine of bold x] & more']),
+            # An element written closed is closed inside math, as in HTML5.
+            (u'<p><math><mi>f</mi><mspace width=1em /><mo>(</mo><mi>x</mi><mo>)</mo></math>',
+             [u'[f of x]']),
+        ]
+        for page, expected in cases:
+            self.assertEqual(read(u'<!DOCTYPE html>' + page), expected, page)
+
+    def test_encodings(self):
+        page = u'<meta charset="windows-1252"><p>caf\xe9 <math><mi>\u03b1</mi></math>'
+        self.assertEqual(read(u'<!DOCTYPE html><p>caf\xe9'.encode('utf-8')), [u'caf\xe9'])
+        self.assertEqual(read(u'<!DOCTYPE html><p>caf\xe9'.encode('windows-1252')), [u'caf\xe9'])
+        self.assertEqual(read(page.replace(u'\u03b1', u'&alpha;').encode('windows-1252')),
+                         [u'caf\xe9 [alpha]'])
+
+    def test_xhtml_reads_as_html_does(self):
+        page = (u'<p>One <math><mi>x</mi></math></p><div>Two <math><mn>2</mn></math></div>')
+        xhtml = u'<html xmlns="http://www.w3.org/1999/xhtml"><body>%s</body></html>' % page
+        self.assertEqual(read(xhtml), read(u'<!DOCTYPE html>' + page))
+        self.assertEqual(read(xhtml), [u'One [x]', u'Two [2]'])
+
+
+class TextTest(unittest.TestCase):
+    """A text with formulas in it: its paragraphs, each words and TeX
+    formulas in order."""
+
+    def test_texts(self):
+        cases = [
+            (u'Let $a$ and $$b$$ be \\(c\\) or \\[d\\].',
+             [[u'Let ', u'$a', u' and ', u'$b', u' be ', u'$c', u' or ', u'$d', u'.']]),
+            (u'It costs \\$5, or 50\\% of $x$.', [[u'It costs $5, or 50% of ', u'$x', u'.']]),
+            (u'One\n\n  \nTwo $y$\nstill two\n\nThree',
+             [[u'One'], [u'Two ', u'$y', u' still two'], [u'Three']]),
+            (u'Seen % not $z$ seen\n$w$ is \\emph{every} \\textbf{thing}\\label{l}~\\ref{r}.',
+             [[u'Seen ', u'$w', u' is every thing.']]),
+            (u'\\documentclass{article}\\usepackage{x}\\begin{document}In $v$ '
+             u'\\begin{align*} a &= b \\end{align*}\\end{document}',
+             [[u'In ', u'$v', u' ', u'$\\begin{align*} a &= b \\end{align*}']]),
+            (u'A lone $ sign, and one $x$.', [[u'A lone $ sign, and one ', u'$x', u'.']]),
+            (u'From $5 to $10 and $y$', [[u'From $5 to $10 and ', u'$y']]),
+        ]
+        for text, expected in cases:
+            found = [[u'$' + part.source if isinstance(part, passages.Formula)
+                      else re.sub(u'\\s+', u' ', part) for part in passage.parts]
+                     for passage in texts.passages(text)]
+            self.assertEqual(found, expected, (text, found))
 
 
 if __name__ == '__main__':

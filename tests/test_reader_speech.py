@@ -6,7 +6,6 @@ that espeak-ng gets."""
 
 import io
 import os
-import sys
 import unittest
 
 from support.reader import ROOT, SAMPLE, database, require, spoken, spoken_tex
@@ -14,7 +13,7 @@ from support.reader import ROOT, SAMPLE, database, require, spoken, spoken_tex
 # support.reader puts the repository root on sys.path.
 from reader import rewriting, synth, tree as trees
 from reader.inputs import mathml
-from reader.speech import saying
+from reader.speech import letters, saying
 
 
 # Formulas of school and university mathematics and what a listener should
@@ -81,8 +80,7 @@ FORMULAS = [
     (r'\arcsin x', u'arc sine of x'),
     (r'f^{-1}(f(x)) = x', u'f inverse of open paren f of x close paren equals x'),
     (r'\underbrace{1 + 2 + \cdots + n}_{n \text{ terms}}',
-     u'under brace 1 plus 2 plus dot dot dot plus n, end under brace with n terms below, '
-     u'end below'),
+     u'under brace 1 plus 2 plus dot dot dot plus n with n terms below, end under brace'),
     (r'\gcd(a, b)', u'greatest common divisor of open paren a comma b close paren'),
     (r'\det A', u'determinant of capital A'),
     (r"f'(x) = 2x - 3", u'f prime of x equals 2 x minus 3'),
@@ -197,7 +195,7 @@ FORMULAS = [
     (r'\{1, 2, 3\}', u'the set 1 comma 2 comma 3, end set'),
     (r'x \in \mathbb{N}', u'x is an element of the natural numbers'),
     (r'\mathbb{Z} \subset \mathbb{Q} \subset \mathbb{C}',
-     u'the integers is contained in the rational numbers is contained in the complex numbers'),
+     u'the integers are contained in the rational numbers are contained in the complex numbers'),
     (r'\mathbb{R}^n', u'the real numbers to the n-th power'),
     (r'A \cup B', u'capital A union capital B'),
     (r'A \cap B = \emptyset', u'capital A intersection capital B equals the empty set'),
@@ -209,7 +207,7 @@ FORMULAS = [
     (r'p \Rightarrow q', u'p implies q'),
     (r'\neg (p \land q) \iff \neg p \lor \neg q',
      u'not open paren p and q close paren if and only if not p or not q'),
-    (r'P(A \mid B)', u'capital P of open paren capital A vertical bar capital B close paren'),
+    (r'P(A \mid B)', u'capital P of capital A given capital B'),
     (r'[0, 1)', u'open bracket 0 comma 1 close paren'),
     (r'\langle u, v \rangle', u'open angle bracket u comma v close angle bracket'),
     (r'a \equiv b \pmod{n}', u'a is equivalent to b open paren mod n close paren'),
@@ -275,7 +273,6 @@ SAME_FORMULA = [
     (r'\begin{align} a &= b \\ c &= d \end{align}',
      r'\begin{aligned} a &= b \\ c &= d \end{aligned}'),
     (r'a \lt b \tag{1}', r'a < b'),
-    (r'\boxed{x = 2}', r'x = 2'),
     (r'\left\{ x \middle| x > 0 \right\}', r'\{x \mid x > 0\}'),
     (r'f(x) = \left\{ \begin{array}{ll} x & x \ge 0 \\ 0 & x < 0 \end{array} \right.',
      r'f(x) = \begin{cases} x & x \ge 0 \\ 0 & x < 0 \end{cases}'),
@@ -296,7 +293,7 @@ MATHML = [
      u'</math>', u'alpha x minus 1'),
     (u'<math><mi>&Ropf;</mi><mo>&isin;</mo><mi>&infin;</mi><mo>&times;</mo><mi>&eacute;</mi>'
      u'</math>',
-     u'the real numbers is an element of infinity times latin small letter e with acute'),
+     u'the real numbers are an element of infinity times e acute'),
     # MathML's own mark of function application.
     (u'<math><mi>sin</mi><mo>&ApplyFunction;</mo><mi>&theta;</mi></math>', u'sine of theta'),
     (u'<math><mi>sin</mi><mi>x</mi></math>', u'sine of x'),
@@ -333,7 +330,7 @@ MATHML = [
     (u'<math><mi>f</mi><mo>&prime;</mo><mo>&prime;</mo><mo>(</mo><mi>x</mi><mo>)</mo></math>',
      u'f double prime of x'),
     (u'<math><mi>\u211d</mi><mo>\u2286</mo><mi>\u2102</mi></math>',
-     u'the real numbers is contained in or equal to the complex numbers'),
+     u'the real numbers are contained in or equal to the complex numbers'),
     (u'<math><mn>3.5</mn><mo>&times;</mo><msup><mn>10</mn><mn>8</mn></msup></math>',
      u'3 point 5 times 10 to the eighth power'),
     (u'<math><munderover><mo>&sum;</mo><mrow><mi>i</mi><mo>=</mo><mn>1</mn></mrow><mi>n</mi>'
@@ -385,7 +382,7 @@ class TeXTest(unittest.TestCase):
 
     def test_formula_the_database_does_not_cover(self):
         self.assertEqual(spoken_tex(r'a \oplus b \twoheadrightarrow \beth'),
-                         u'a direct sum b rightwards two headed arrow bet symbol')
+                         u'a direct sum b two-headed right arrow bet')
 
     def test_deep_formula(self):
         depth = 1000
@@ -407,20 +404,19 @@ class MathMLTest(unittest.TestCase):
 
     def test_symbols_no_pattern_covers(self):
         # Every symbol is still spoken, in order: letters and digits as they
-        # are, other characters by their names, through elements no pattern
-        # knows.
-        text = (u'<math><mi>a</mi><mo>\u2295</mo><menclose><mi>b</mi><mo>\u2297</mo>'
-                u'<mn>2</mn></menclose><mo>\u21a0</mo><mi>\u2136</mi><mtext>if c</mtext></math>')
-        self.assertEqual(spoken(text), u'a direct sum b tensor 2 rightwards two headed arrow '
-                                       u'bet symbol if c')
+        # are, other characters by their names, through a row of its own.
+        text = (u'<math><mi>a</mi><mo>\u2295</mo><mpadded><mi>b</mi><mo>\u2297</mo>'
+                u'<mn>2</mn></mpadded><mo>\u21a0</mo><mi>\u2136</mi><mtext>if c</mtext></math>')
+        self.assertEqual(spoken(text), u'a direct sum b tensor 2 two-headed right arrow bet if c')
 
     def test_letters_beyond_the_first_plane(self):
-        # A narrow interpreter holds each as two surrogates.
+        # A narrow interpreter holds each as two surrogates, and names
+        # them as a wide one does.
         said = spoken(u'<math><mi>\U0001d42e</mi><mo>\u22c5</mo><mi>\U0001d42f</mi>'
                       u'<mo>=</mo><mi>\U0001d465</mi></math>')
         self.assertEqual(said, u'bold u dot bold v equals x')
-        self.assertEqual(spoken(u'<math><mi>\U0001d11e</mi></math>'), u'character 1D11E'
-                         if sys.maxunicode <= 0xFFFF else u'musical symbol g clef')
+        self.assertEqual(spoken(u'<math><mi>\U0001d11e</mi><mo>\U0001d7d0</mo></math>'),
+                         u'G clef bold 2')
 
     def test_filtered_passes_rewrite_as_the_whole_list(self):
         # Leaving out the patterns that name an element or text the tree
@@ -450,14 +446,39 @@ class SpeechTextTest(unittest.TestCase):
         self.assertEqual([(text, saying.leaf(text)) for text, _ in cases], cases)
 
     def test_synthesizer_text(self):
+        # The words of a page are said as they are ("a" is the article
+        # there); a speech says each letter as a character.
         self.assertEqual(
-            synth.synthesizer_text([u'a over b, end fraction', u'x to the n-th power',
-                                     u'capital A & xi']),
+            synth.synthesizer_text([
+                letters.speech_line(u'a over b, end fraction'),
+                [(letters.WORDS, u'Take a [[look]] <now> at'),
+                 (letters.SPEECH, u'x to the n-th power'), (letters.WORDS, u'.')],
+                letters.speech_line(u'capital A & xi, alpha-th')]),
             u'<speak><say-as interpret-as="characters">a</say-as> over '
             u'<say-as interpret-as="characters">b</say-as>, end fraction <break time="700ms"/> '
-            u'<say-as interpret-as="characters">x</say-as> to the [[\'EnT]] power '
-            u'<break time="700ms"/> capital <say-as interpret-as="characters">A</say-as> '
-            u'&amp; [[ks\'aI]] </speak>')
+            u'Take a   look   &lt;now&gt; at <say-as interpret-as="characters">x</say-as> to the '
+            u'enth power. <break time="700ms"/> capital '
+            u'<say-as interpret-as="characters">A</say-as> &amp; [[ks\'aI]], alphath </speak>')
+
+    def test_printed_line(self):
+        # What a screen reader reads: the letter a, which it would take for
+        # the article, and ordinals as the words the synthesizer says.
+        cases = [
+            (u'a plus capital A', u'eigh plus capital eigh'),
+            (u'x sub a, end subscript', u'x sub eigh, end subscript'),
+            (u'the n-th root of a.', u'the enth root of eigh.'),
+            (u'the capital N-th power', u'the capital enth power'),
+            (u'the alpha-th power', u'the alphath power'),
+            (u'b and i are letters', u'b and i are letters'),
+            (u'-th', u'-th'),
+        ]
+        self.assertEqual([(said, letters.printed(letters.speech_line(said)))
+                          for said, _ in cases], cases)
+        # The words of a page as they are, a mark after a formula at it.
+        self.assertEqual(letters.printed([(letters.WORDS, u' Take  a\nlook: '),
+                                          (letters.SPEECH, u'a squared'),
+                                          (letters.WORDS, u', then ')]),
+                         u'Take a look: eigh squared, then')
 
 
 if __name__ == '__main__':

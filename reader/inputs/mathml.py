@@ -4,19 +4,23 @@ database's patterns expect.
 
 Reading: named entities of HTML and MathML become the characters they stand
 for (entities.json holds the 2,120 names of the W3C entity sets that HTML and
-MathML share, without the five that XML predefines); namespace prefixes are dropped; the formulas of a
-document are its math elements (the root, or every outermost math element
-inside it).
+MathML share, without the five that XML predefines); namespace prefixes are
+dropped; the formulas of a document are its math elements (the root, or
+every outermost math element inside it); a root that is a presentation
+element (mrow, mfrac, ...), or a run of them, is the content of a math
+element.
 
 Normalising, bottom up and without recursion, so that any depth of nesting
-works:
+works (finished, which braille's front end shares):
 - semantics speaks its presentation, never an annotation; maction its
   selected child; mphantom and the invisible times, separator and plus say
   nothing; a space that is not zero (blahtexml's after the name of a
   function) is a mark of function application, as MathML's own is;
 - mrow, mstyle, mpadded, menclose, merror and elements of other vocabularies
   dissolve into the row around them; mfenced becomes its brackets and
-  separators; msqrt and mtd hold their content as one row;
+  separators; msqrt and mtd hold their content as one row; TeX's boxes and
+  cancels, which come as an munder of a marked mtext (reader.elements), are
+  enclosures;
 - the letters of Unicode that carry a style (bold u, double-struck R) are
   the letter with its mathvariant;
 - a number with a decimal point is one mn; primes after an operand become its
@@ -35,6 +39,35 @@ works:
   a "condition" (its leading words as an mtext of their own); a table of its
   own whose rows go on with a relation in their second cell is aligned
   equations: a "lines" element of "line" elements.
+
+Shaping for speech (normalised), what the speech says by name and print
+leaves as it is:
+- ms is its text in quotes, mglyph its alt text; an element that MathML's
+  presentation lacks (another vocabulary's, content MathML's) is its content
+  and texts, with a warning; so is a semantics without a presentation, an
+  mglyph without alt text ("unknown symbol") and a notation of menclose that
+  the speech does not name;
+- menclose holds its content as one row under one notation, an enclosure
+  of several notations one inside the other (a radical is the square root,
+  a strike of any direction one strike, four sides a box);
+- the stacks of elementary mathematics (mstack, mlongdiv after its divisor
+  and result) are lines, one a row: carries, a row, a horizontal line;
+- an empty part of a construct (a blank to fill in) is a blank;
+- a number with its sign in one mn is one number, its sign no operator; the
+  separators of digits grouped in threes are left out (1,000, and 1{,}000
+  and 1\\,000 in TeX, whose comma has no space after it);
+- mmultiscripts, scripts on an empty base before an operand (TeX's
+  {}^{14}_{6}C), and after scripts before no operand (a tensor's
+  R^{i}{}_{jk}), are the base with its scripts (reader.elements.SCRIPTED),
+  unless they are one subscript and superscript after it; none and
+  mprescripts say nothing of their own;
+- two or three capital letters under a mark of geometry (a line, a
+  segment, an arc) are points (reader.elements.POINTS);
+- inside the parentheses or brackets after P, E, Pr, Var or Cov, a bar of
+  their own splits the event from its condition (reader.elements.GIVEN);
+- a table that is not what a bracket pair holds is lines too, unless it has
+  several columns and is no equations: then it is a "table"; a row's label
+  goes with its line.
 """
 
 from __future__ import absolute_import
@@ -49,8 +82,8 @@ import xml.etree.ElementTree as ElementTree
 from reader import elements
 from reader.codepoints import code_points, styled_letter
 from reader.elements import APPLY
-from reader.errors import InputError, as_text
-from reader.walk import bottom_up, top_down
+from reader.errors import InputError, as_text, warn
+from reader.walk import bottom_up, each
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENTITIES = os.path.join(HERE, 'entities.json')
@@ -66,7 +99,14 @@ PLACED = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'move
                     'munderover', 'mmultiscripts', 'mtable', 'mtr', 'mlabeledtr'])
 TOKENS = frozenset(['mi', 'mn', 'mo', 'mtext', 'ms', 'mglyph'])
 SILENT = frozenset(['mphantom', 'annotation', 'annotation-xml', 'maligngroup', 'malignmark'])
+UNKNOWN = u'unknown symbol'
 INVISIBLE = frozenset([u'', u'\u2062', u'\u2063', u'\u2064'])
+# Elements whose parts a blank fills where they are empty.
+BLANK_PLACES = frozenset(['mfrac', 'msup', 'msub', 'msubsup', 'mroot', 'munder', 'mover',
+                          'munderover'])
+# Elementary mathematics: a stack of rows (mstack, and mlongdiv after its
+# divisor and result), which is said line by line.
+STACKS = frozenset(['mstack', 'mlongdiv'])
 
 # Characters written in more than one way, and the one the database knows.
 SAME_CHARACTER = {u'\u2212': u'-', u'\u2013': u'-', u'\u2329': u'\u27e8', u'\u232a': u'\u27e9',
@@ -88,7 +128,22 @@ LARGE_OPERATORS = frozenset(u'\u2211\u220f\u2210\u222b\u222c\u222d\u222e\u222f\u
 # Relations that start the second cell of each row of aligned equations.
 RELATIONS = frozenset(u'=<>\u2260\u2264\u2265\u2248\u2261\u2192\u21d2\u21d4\u2243\u2245\u221d')
 SCRIPTS = ('msup', 'msub', 'msubsup')
+# A number written with its sign, and one whose digits are grouped in threes
+# (1,000, 1 000 000, with thin spaces too): the separators are left out.
+SIGNED = re.compile(u'^-\\s*([0-9.,\u2009\u202f\u00a0 ]*[0-9][0-9.,\u2009\u202f\u00a0 ]*)$')
+GROUPED = re.compile(u'^-?[1-9][0-9]{0,2}(?:([,\u2009\u202f\u00a0 ])[0-9]{3})(?:\\1[0-9]{3})*'
+                     u'(?:\\.[0-9]+)?$')
+DIGIT_GROUPS = re.compile(u'(?<=[0-9])[,\u2009\u202f\u00a0 ](?=[0-9]{3})')
 MATHML_PRESENTATION = ('MathML-Presentation', 'application/mathml-presentation+xml')
+# The presentation elements, each of which may stand for a formula of its
+# own: the content of a math element.
+PRESENTATION = frozenset(
+    'mi mn mo mtext ms mspace mglyph mrow mfrac msqrt mroot mstyle merror mpadded mphantom '
+    'mfenced menclose msub msup msubsup munder mover munderover mmultiscripts mtable '
+    'mlabeledtr mtr mtd mstack mlongdiv msgroup msrow mscarries mscarry msline maction '
+    'semantics'.split())
+# Every element of presentation MathML that the normalising knows.
+KNOWN = PRESENTATION | SILENT | frozenset(['math', 'none', 'mprescripts'])
 # The elements that content MathML starts with.
 CONTENT = frozenset(['apply', 'bind', 'ci', 'cn', 'csymbol', 'cs', 'cbytes', 'cerror', 'share',
                      'set', 'list', 'vector', 'matrix', 'piecewise', 'lambda', 'interval'])
@@ -148,29 +203,67 @@ def local_name(tag):
 def parse(data):
     """The math elements of a MathML text (bytes or unicode): presentation
     MathML, which is what the database speaks."""
+    return formulas(document(data))
+
+
+def document(data):
+    """The root element of an XML text (bytes or unicode) with MathML in it.
+    A root that is a presentation element, or a run of them, is the content
+    of a math element."""
     if isinstance(data, unicode):
         # Decoded already: a declaration of another encoding no longer holds.
         data = re.sub(u'^\\s*<\\?xml[^>]*\\?>', u'', data).encode('utf-8')
     if not data.strip():
         raise InputError('the MathML text is empty')
+    data = with_entities(data)
     try:
-        root = ElementTree.fromstring(with_entities(data))
+        root = ElementTree.fromstring(data)
     except ElementTree.ParseError as error:
-        raise InputError('the MathML text does not parse: %s' % error)
-    formulas = [element for element, _ in top_down(root, inner_elements)
-                if local_name(element.tag) == 'math']
-    if not formulas:
+        root = fragment(data)
+        if root is None:
+            raise InputError('the MathML text does not parse: %s' % error)
+    if local_name(root.tag) in PRESENTATION:
+        math = ElementTree.Element('math')
+        math.append(root)
+        return math
+    return root
+
+
+def fragment(data):
+    """The math element of a run of presentation elements, or None."""
+    declaration = re.match(r'\s*(<\?xml[^>]*\?>)?', data).end()
+    first = re.match(r'\s*<([\w.:-]+)', data[declaration:])
+    if not first or local_name(first.group(1)) not in PRESENTATION:
+        return None
+    try:
+        return ElementTree.fromstring('<math>%s</math>' % data[declaration:])
+    except ElementTree.ParseError:
+        return None
+
+
+def formulas(root):
+    """The math elements of a document: the root, or every outermost math
+    element inside it."""
+    found = [element for element in each(root, inner_elements)
+             if local_name(element.tag) == 'math']
+    if not found:
         raise InputError('the document holds no math element (root element %s)'
                          % local_name(root.tag))
-    for formula in formulas:
-        shown = shown_children(formula)
-        while len(shown) == 1 and local_name(shown[0].tag) in DISSOLVING:
-            shown = shown_children(shown[0])
-        tags = [local_name(child.tag) for child in shown]
-        if tags and all(tag in CONTENT for tag in tags):
-            raise InputError('the formula is content MathML (%s), which the example does not '
-                             'speak: give presentation MathML' % tags[0])
-    return formulas
+    for formula in found:
+        checked(formula)
+    return found
+
+
+def checked(formula):
+    """A math element, unless it holds content MathML alone."""
+    shown = shown_children(formula)
+    while len(shown) == 1 and local_name(shown[0].tag) in DISSOLVING:
+        shown = shown_children(shown[0])
+    tags = [local_name(child.tag) for child in shown]
+    if tags and all(tag in CONTENT for tag in tags):
+        raise InputError('the formula is content MathML (%s), which the reader does not '
+                         'speak: give presentation MathML' % tags[0])
+    return formula
 
 
 def inner_elements(element):
@@ -183,9 +276,27 @@ def inner_elements(element):
 
 
 def normalised(root):
-    """The formula of a math element (an ElementTree element) as a Node."""
-    result = bottom_up(root, shown_children, finished)
-    return result if result is not None else Node('math')
+    """The formula of a math element (an ElementTree element) as a Node, in
+    the shape the speech's patterns expect. What it reads but cannot give
+    the speech as it is written, it tells in one warning on stderr."""
+    skipped = []
+    result = bottom_up(root, shown_children,
+                       lambda element, children: spoken_element(element, children, skipped))
+    if skipped:
+        warn(u'; '.join(sorted(set(skipped), key=skipped.index)))
+    if result is None:
+        return Node('math')
+    return bottom_up(result, lambda node: node.children, spoken_form)
+
+
+def lines(table):
+    """A table as lines: each row one line, its cells one after another,
+    then its label."""
+    return Node(elements.LINES, [
+        Node(elements.LINE, [row(line or [Node('mrow')])] + labels)
+        for line, labels in zip(table_rows(table), [
+            [cell for cell in line.children if cell.tag == elements.LABEL]
+            for line in table.children])])
 
 
 def shown_children(element):
@@ -236,7 +347,7 @@ def finished(element, children):
     attrib = dict((local_name(key), value) for key, value in element.attrib.items())
     if tag in SILENT:
         return None
-    if tag == 'mspace':
+    if tag in ('mspace', 'none', 'mprescripts'):
         return Node(tag, attrib=attrib)
     if tag in TOKENS:
         return token(tag, token_text(element), attrib)
@@ -253,6 +364,208 @@ def finished(element, children):
         content = items if tag == 'math' or len(items) < 2 else [Node('mrow', items)]
         return Node(tag, content, attrib=attrib)
     return items[0] if len(items) == 1 else Node('mrow', items)
+
+
+def row_of(children):
+    """Normalised nodes as one row."""
+    return finished(ElementTree.Element('mrow'), children)
+
+
+# ---------------------------------------------------------------------------
+# Shaping for speech: what the speech says by name, which the normalising
+# that braille shares leaves as it is printed.
+
+
+def spoken_element(element, children, skipped):
+    """The normalised node of an element for speech; what cannot be said as
+    it is written is added to the list `skipped`."""
+    tag = local_name(element.tag)
+    if tag == 'mglyph' and not token_text(element):
+        skipped.append(u'mglyph without alt said as %s' % UNKNOWN)
+        return Node('mtext', text=UNKNOWN)
+    if tag == 'ms':  # a string literal, in its quotes
+        return Node('mtext', text=u'\u201c%s\u201d' % token_text(element))
+    if tag == 'menclose':
+        return enclosed(element.get('notation', elements.DEFAULT_ENCLOSURE),
+                        row_of(children), skipped)
+    if tag == 'mmultiscripts' and children and children[0] is not None:
+        return multiscripts([c if c is not None else Node('none') for c in children])
+    if tag == 'mlabeledtr' and children and children[0] is not None:
+        label = children[0].children if children[0].tag == 'mtd' else [children[0]]
+        return Node('mtr', [Node(elements.LABEL, [row(label or [Node('mrow')])])]
+                    + [c for c in children[1:] if c is not None])
+    if tag in STACKS or tag == 'msgroup':
+        return stack(tag, [c for c in children if c is not None])
+    if tag == 'msline':
+        return Node('mtext', text=u'horizontal line')
+    if tag == 'mscarries':
+        children = [Node('mtext', text=u'carries')] + children
+    if tag not in KNOWN:
+        skipped.append(u'element %s said as its content' % tag)
+        children = with_texts(element, children)
+    elif tag == 'semantics' and len(element) and not presentation(list(element)):
+        skipped.append(u'semantics without its presentation said as nothing')
+    return finished(element, children)
+
+
+def spoken_form(node, children):
+    """A normalised node, its children shaped already, shaped for speech: a
+    blank for an empty part, numbers with their signs and digit groups as one,
+    prescripts and tensor indices, points of geometry, a probability's
+    condition, and tables that no bracket encloses as lines."""
+    node.children = children
+    if node.tag in BLANK_PLACES:
+        node.children = [Node(elements.BLANK) if is_empty(c) else c for c in children]
+    elif node.tag == 'msqrt' and not children:
+        node.children = [Node(elements.BLANK)]
+    elif node.tag == 'mn':
+        return number(node)
+    if node.tag == 'mover' and len(children) == 2 and is_points(children[0]) and any(
+            children[1].tag == 'mo' and children[1].text in marks
+            for marks, _ in elements.GEOMETRY):
+        node.children = [Node(elements.POINTS, children[0].children), children[1]]
+    for index, child in enumerate(node.children):
+        if child.tag == 'mtable':
+            node.children[index] = unfenced(child, node.group and index == 1)
+    if node.tag == 'math' or node.tag == 'mrow' and not node.group:
+        node.children = spoken_row(node.children)
+        if node.tag == 'mrow' and len(node.children) == 1:
+            return node.children[0]
+    return node
+
+
+def unfenced(table, in_brackets):
+    """A table that is not the content of a bracket pair as lines (its rows
+    one after another) or, of several columns that are no equations, as a
+    table; a table with a label on a row as lines wherever it is."""
+    labelled = any(cell.tag == elements.LABEL for line in table.children
+                   for cell in line.children)
+    if in_brackets and not labelled:
+        return table
+    if labelled or is_aligned(table) or all(
+            len([c for c in line.children if c.tag == 'mtd']) <= 1 for line in table.children):
+        return lines(table)
+    table.tag = elements.TABLE
+    return table
+
+
+def number(node):
+    """A number with its sign is one number, its sign no operator; the
+    separators of digits grouped in threes are left out."""
+    text = node.text
+    if text.isdigit():
+        return node
+    text = DIGIT_GROUPS.sub(u'', text) if GROUPED.match(text) else text
+    signed_number = SIGNED.match(text)
+    if signed_number:
+        sign = Node('mo', text=u'-', attrib=dict([elements.SIGN]))
+        return Node('mrow', [sign, Node('mn', text=signed_number.group(1), attrib=node.attrib)])
+    node.text = text
+    return node
+
+
+def is_signed_number(node):
+    return (node.tag == 'mrow' and len(node.children) == 2 and node.children[1].tag == 'mn'
+            and node.children[0].attrib.get(elements.SIGN[0]) == elements.SIGN[1])
+
+
+def spoken_row(items):
+    """The nodes of a row shaped for speech: a signed number's sign in the
+    row, digit groups joined, scripts on an empty base as prescripts or as
+    more indices of a tensor, the bar inside a probability's brackets as
+    its condition."""
+    spliced = []
+    for item in items:
+        spliced.extend(item.children if is_signed_number(item) else [item])
+    result = []
+    for index, item in enumerate(spliced):
+        following = spliced[index + 1] if index + 1 < len(spliced) else None
+        if is_digit_group(result, item):
+            result[-2:] = [Node('mn', text=result[-2].text + item.text, attrib=result[-2].attrib)]
+        elif (result and has_scripts(result[-1]) and prescripts(item) is not None
+              and (following is None or not is_operand(following)
+                   or prescripts(following) is not None)):
+            # Scripts on an empty base after scripts, and before no operand
+            # of their own: more indices of a tensor (TeX's R^{i}{}_{jk}).
+            base, pre, post = scripts_of(result[-1])
+            result[-1] = scripted(base, pre, post + [prescripts(item)])
+        elif result and is_operand(item) and prescripts(result[-1]) is not None:
+            base, post = base_and_scripts(item)
+            result[-1] = scripted(base, [prescripts(result[-1])], post)
+        else:
+            if item.group and result and is_conditional(result[-1]):
+                item.children[1] = given(item.children[1])
+            result.append(item)
+    return result
+
+
+def is_conditional(node):
+    return node.tag in ('mi', 'mo') and node.text in elements.CONDITIONAL
+
+
+def given(content):
+    """What the brackets of a probability hold: the event given the
+    condition, where a bar of their own splits them."""
+    inner = content.children if content.tag == 'mrow' and not content.group else [content]
+    for index in range(len(inner) - 2, 0, -1):
+        item = inner[index]
+        if item.tag == 'mo' and item.text in (u'|', u'\u2223'):
+            return Node(elements.GIVEN, [row(inner[:index]), row(inner[index + 1:])])
+    return content
+
+
+def with_texts(element, children):
+    """The children of an element that MathML does not know, with its texts
+    between them as mtext."""
+    def text(value):
+        value = u' '.join(as_text(value or u'').split())
+        return [Node('mtext', text=value)] if value else []
+    result = text(element.text)
+    for child, raw in zip(children, list(element)):
+        result += ([child] if child is not None else []) + text(raw.tail)
+    return result
+
+
+def is_empty(node):
+    return node.tag == 'mrow' and not node.children and not node.group
+
+
+def stack(tag, children):
+    """The rows of elementary mathematics as lines; a long division says its
+    divisor and result first."""
+    if tag == 'msgroup':
+        return Node(tag, children)
+    rows = [line for child in children
+            for line in (child.children if child.tag == 'msgroup' else [child])]
+    said = []
+    if tag == 'mlongdiv' and len(rows) >= 2:
+        said = [Node('mtext', text=u'long division by'), rows[0],
+                Node('mtext', text=u'with result'), rows[1]]
+        rows = rows[2:]
+    lines = Node(elements.LINES, [Node(elements.LINE, [line]) for line in rows])
+    return row(said + [lines]) if rows else row(said or [Node(elements.BLANK)])
+
+
+def enclosed(notation, content, skipped):
+    """An enclosure of its notations, the first outermost, each named as
+    the speech knows it: a radical is the square root, a box of four sides a
+    box, strikes of any direction one strike."""
+    notations = []
+    for name in notation.split() or [elements.DEFAULT_ENCLOSURE]:
+        name = elements.STRIKE if name in elements.STRIKES else name
+        if name not in notations:
+            notations.append(name)
+    if set([u'left', u'right', u'top', u'bottom']) <= set(notations):
+        notations = [u'box' if n == u'left' else n for n in notations
+                     if n not in (u'right', u'top', u'bottom')]
+    for name in reversed(notations):
+        if name == u'radical':
+            content = Node('msqrt', [content])
+            continue
+        if name not in elements.ENCLOSURES:
+            skipped.append(u'menclose notation "%s" said as enclosed' % name)
+        content = Node('menclose', [content], attrib={'notation': name})
+    return content
 
 
 def token(tag, text, attrib):
@@ -301,9 +614,13 @@ def fenced(attrib, children):
             else item for item in items]
 
 
-def placed(tag, attrib, children):
+def placed(tag, attrib, children, skipped=None):
     """Elements whose children have places, with scripts on operators and on
-    operands told apart."""
+    operands told apart; TeX's boxes and cancels as enclosures. What cannot
+    be said as it is written is added to the list `skipped`."""
+    if (tag == 'munder' and len(children) == 2 and children[1].tag == 'mtext'
+            and children[1].text.startswith(elements.ENCLOSURE_MARK)):
+        return enclosed(children[1].text[1:], children[0], [] if skipped is None else skipped)
     base_is_operator = bool(children) and children[0].tag == 'mo' and (
         children[0].text in LARGE_OPERATORS or children[0].text.replace(u' ', u'').isalpha())
     if tag == 'msubsup' and len(children) == 3 and not base_is_operator:
@@ -323,6 +640,91 @@ def placed(tag, attrib, children):
     return Node(tag, children, attrib=attrib)
 
 
+def is_points(node):
+    """Two or three capital letters: the points of geometry."""
+    return node.tag == 'mrow' and 2 <= len(node.children) <= 3 and all(
+        c.tag == 'mi' and len(c.text) == 1 and u'A' <= c.text <= u'Z' and not c.attrib
+        for c in node.children)
+
+
+def multiscripts(children):
+    """mmultiscripts: its base, its pairs of subscript and superscript, and
+    after mprescripts its pairs before the base."""
+    base, rest = children[0], children[1:]
+    marks = [index for index, child in enumerate(rest) if child.tag == 'mprescripts']
+    post, pre = (rest[:marks[0]], rest[marks[0] + 1:]) if marks else (rest, [])
+    return scripted(base, pairs(pre), pairs(post))
+
+
+def pairs(nodes):
+    """(subscript, superscript) pairs of a run of scripts; None for none."""
+    nodes = [None if node.tag in ('none', 'mprescripts', elements.BLANK) else node
+             for node in nodes]
+    return [(nodes[index], nodes[index + 1] if index + 1 < len(nodes) else None)
+            for index in range(0, len(nodes), 2)]
+
+
+def scripted(base, pre, post):
+    """A base with scripts before it and after it, in pairs: a subscript,
+    a superscript or both after it alone are msub, msup or msubsup."""
+    pre = [pair for pair in pre if pair != (None, None)]
+    post = [pair for pair in post if pair != (None, None)]
+    if not pre and len(post) <= 1:
+        sub, sup = post[0] if post else (None, None)
+        if sub is None and sup is None:
+            return base
+        parts = [part for part in (sub, sup) if part is not None]
+        tag = 'msubsup' if len(parts) == 2 else 'msub' if sup is None else 'msup'
+        return placed(tag, {}, [base] + parts, [])
+    scripts = []
+    for (sub, sup), kinds in [(pair, elements.SCRIPTS[:2]) for pair in pre] + \
+            [(pair, elements.SCRIPTS[2:]) for pair in post]:
+        scripts.extend(Node(kind, [script]) for kind, script in zip(kinds, (sub, sup))
+                       if script is not None)
+    return Node(elements.SCRIPTED, [base] + scripts)
+
+
+def prescripts(node):
+    """The (subscript, superscript) of scripts on an empty base, as TeX
+    writes prescripts ({}^{14}_{6}C), or None."""
+    if node.tag not in ('msub', 'msup'):
+        return None
+    base, ((sub, sup),) = base_and_scripts(node)
+    if base is not node and base.tag == elements.BLANK:
+        return sub, sup
+    return None
+
+
+def has_scripts(node):
+    return node.tag in ('msub', 'msup', elements.SCRIPTED) and prescripts(node) is None
+
+
+def scripts_of(node):
+    """The base, prescripts and postscripts of a scripted node, in pairs."""
+    if node.tag != elements.SCRIPTED:
+        base, post = base_and_scripts(node)
+        return base, [], post
+    pre, post = [], []
+    for script in node.children[1:]:
+        kind = script.tag
+        pairs_of = pre if kind in elements.SCRIPTS[:2] else post
+        place = 0 if kind in (elements.PRESUBSCRIPT, elements.SUBSCRIPT) else 1
+        pair = [None, None]
+        pair[place] = script.children[0]
+        pairs_of.append(tuple(pair))
+    return node.children[0], pre, post
+
+
+def base_and_scripts(node):
+    """The base of a node and the [(subscript, superscript)] after it."""
+    sub = sup = None
+    if node.tag == 'msup' and len(node.children) == 2:
+        node, sup = node.children
+    if node.tag == 'msub' and len(node.children) == 2:
+        node, sub = node.children
+    return node, [(sub, sup)]
+
+
 def row_items(children):
     """The nodes of a row: containers dissolved, silent nodes left out,
     numbers and primes joined, brackets grouped."""
@@ -335,6 +737,8 @@ def row_items(children):
             if not elements.is_zero_length(child.attrib.get('width', u'0')):
                 items.append(Node('mo', text=APPLY))
         elif child.tag == 'mo' and child.text in INVISIBLE:
+            continue
+        elif child.tag in ('none', 'mprescripts'):
             continue
         elif child.tag == 'mtext' and not child.text:
             continue
@@ -391,6 +795,21 @@ def with_scripts(items):
         else:
             result.append(item)
     return result
+
+
+def is_digit_group(result, item):
+    """A group of three digits after a space (TeX's 1\\,000), after a comma
+    with no space after it (1{,}000) or after a comma when it starts with 0,
+    which no item of a list does (10,000): one number with the number
+    before."""
+    if len(result) < 2 or item.tag != 'mn' or not re.match(u'^[0-9]{3}$', item.text):
+        return False
+    separator, before = result[-1], result[-2]
+    if before.tag != 'mn' or not re.match(u'^[1-9][0-9]*$', before.text):
+        return False
+    return is_apply(separator) or separator.tag == 'mo' and separator.text == u',' and (
+        item.text.startswith(u'0')
+        or elements.is_zero_length(separator.attrib.get('rspace', u'1em')))
 
 
 def is_prime(node):
@@ -478,8 +897,7 @@ def piecewise(items):
                 and result[-1].text == u'{'):
             result[-1] = cases(item)
         elif item.tag == 'mtable' and is_aligned(item):
-            result.append(Node(elements.LINES, [Node(elements.LINE, [row(line)])
-                                                for line in table_rows(item)]))
+            result.append(lines(item))
         else:
             result.append(item)
     return result

@@ -17,17 +17,20 @@ them. So the sections run:
  2. names of characters and of functions;
  3. scripts whose meaning lies in a raw script: limits, big operators,
     degrees, primes, inverse functions, squares and ordinal powers;
- 4. identifiers and numbers, which become single symbols ("symbol");
- 5. accents over single symbols;
+ 4. identifiers and numbers, which become single symbols ("symbol"), and
+    blanks;
+ 5. marks over points ("line A B"), accents over single symbols, braces;
  6. simple constructs of single symbols, said without their end: "x over y",
-    "the square root of x", "x sub i", "n choose k", "sine of x";
- 7. named constructs: matrices, piecewise definitions, set-builder notation,
-    functions between sets, dot and cross products;
+    "the square root of x", "x sub i", "n choose k", "sine of x", "boxed x",
+    "pre-subscript 6", "A given B";
+ 7. named constructs: matrices and tables, piecewise definitions, lines,
+    set-builder notation, functions between sets, dot and cross products;
  8. every other construct, said with its end ("..., end fraction");
  9. parentheses, brackets and braces, and the unpaired ones;
 10. operators, relations, separators and marks; the minus sign is
     "negative" where the front end marks it a sign (form="prefix": at the
-    start of a row and after an operator), "minus" elsewhere.
+    start of a row and after an operator), "minus" elsewhere; a relation
+    after a number set agrees with its plural.
 
 The front end gives the patterns some names of its own (reader.elements): a
 bracket pair with what it holds is one mrow, a piecewise definition is a
@@ -52,7 +55,9 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
 
 from reader import parts  # noqa: E402
 from reader.elements import (  # noqa: E402
-    APPLY, CASE, CASES, CONDITION, LINE, LINES, SIGN, SLOT, SLOTTED)
+    APPLY, ARROWS, BLANK, CASE, CASES, CONDITION, GEOMETRY, GIVEN, LABEL, LINE, LINES, POINTS,
+    PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED, SIGN, SLOT, SLOTTED, STRIKE, SUBSCRIPT, SUPERSCRIPT,
+    TABLE)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'equations.json')
@@ -75,7 +80,10 @@ PLACES = {
 
 
 def part(name, expression):
-    """A copy of an expression that gathers one part, the part named."""
+    """A copy of an expression that gathers one part, the part named: a
+    variable of that name for a variable."""
+    if expression['type'] == 'variable':
+        return var(name)
     expression = copy.deepcopy(expression)
     gathering = parts.gathered([{'expression': expression}])
     if len(gathering) != 1 or gathering[0]['type'] == 'variable':
@@ -273,10 +281,16 @@ ACCENTS = [  # characters, simple output, general output, categories of the simp
     ([u'¨', u'··', u'\u0308'], u'$1 double dot', u'double dot over $1, end double dot',
      ['symbol']),
     ([u'→', u'\u20d7', u'⟶'], u'vector $1', u'vector $1, end vector', ['symbol', 'vector']),
+    ([u'←', u'\u20d6', u'⟵'], u'$1 with left arrow', u'left arrow over $1, end left arrow',
+     ['symbol']),
+    ([u'↔', u'\u20e1', u'⟷'], u'$1 with left right arrow',
+     u'left right arrow over $1, end left right arrow', ['symbol']),
 ]
 UNDER_ACCENTS = [([u'¯', u'_', u'\u0332'], u'$1 under bar', u'under bar $1, end under bar')]
-BRACES = [('munder', [u'︸', u'⏟'], u'under brace $1, end under brace'),
-          ('mover', [u'︷', u'⏞'], u'over brace $1, end over brace')]
+BRACES = [('munder', [u'︸', u'⏟'], u'under brace $1, end under brace',
+           u'under brace $1 with $2 below, end under brace'),
+          ('mover', [u'︷', u'⏞'], u'over brace $1, end over brace',
+           u'over brace $1 with $2 above, end over brace')]
 
 OPERATORS = [
     (u'+', u'plus'), (u'±', u'plus or minus'), (u'∓', u'minus or plus'), (u'×', u'times'),
@@ -333,6 +347,24 @@ ENCLOSURES = [
     (u'⌊', u'⌋', u'the floor of $1', u'the floor of $1, end floor', u'floor'),
     (u'⌈', u'⌉', u'the ceiling of $1', u'the ceiling of $1, end ceiling', u'ceiling'),
 ]
+# Enclosures (menclose) by their notation: what starts the speech, and what
+# ends it where the content is more than one symbol.
+NOTATIONS = [
+    (u'box', u'boxed', u'end box'), (u'roundedbox', u'rounded box', u'end rounded box'),
+    (u'circle', u'circled', u'end circle'), (u'longdiv', u'long division of', u'end long division'),
+    (u'actuarial', u'actuarial', u'end actuarial'),
+    (u'phasorangle', u'phasor angle', u'end phasor angle'),
+    (u'madruwb', u'Arabic factorial', u'end Arabic factorial'),
+    (u'left', u'line at the left of', u'end line'),
+    (u'right', u'line at the right of', u'end line'),
+    (u'top', u'line over', u'end line'), (u'bottom', u'line under', u'end line'),
+    (STRIKE, u'crossed out', u'end crossed out'),
+] + [(notation, u'%s arrow through' % direction, u'end arrow')
+     for notation, direction in sorted(ARROWS.items())]
+# Scripts before a base or beside others, by the words that name them.
+SCRIPT_WORDS = [(PRESUBSCRIPT, u'pre-subscript'), (PRESUPERSCRIPT, u'pre-superscript'),
+                (SUBSCRIPT, u'subscript'), (SUPERSCRIPT, u'superscript')]
+MAX_SCRIPTS = 8
 MAX_TABLE = 6   # rows and columns of the matrices that have patterns
 MAX_CASES = 8
 
@@ -536,6 +568,7 @@ def symbols():
             element('mroot', var('radicand'), mn(ANY)), construct=u'root')
 
     pattern(u'number', u'$1', ['symbol', 'number'], mn(part('digits', ANY)))
+    pattern(u'blank', u'blank', ['symbol'], element(BLANK))
 
 
 # ---------------------------------------------------------------------------
@@ -543,6 +576,13 @@ def symbols():
 
 
 def accents():
+    for marks, said in GEOMETRY:
+        for mark in marks:
+            for count in (2, 3):
+                points = element(POINTS, *[part(u'point %d' % (i + 1), cat('letter'))
+                                           for i in range(count)])
+                pattern(said, u'%s %s' % (said, u' '.join(u'$%d' % (i + 1) for i in range(count))),
+                        ['symbol'], element('mover', points, mo(mark)))
     # Each called by its word when explored: "hat, 1 part; base: x".
     for characters, simple, general, categories in ACCENTS:
         called = simple.replace(u'$1', u'').strip()
@@ -558,9 +598,12 @@ def accents():
                     element('munder', ACCENTED, mo(character)), construct=called)
             pattern(u'under accent', general, [], element('munder', V, mo(character)),
                     construct=called)
-    for tag, characters, said in BRACES:
+    for tag, characters, said, labelled in BRACES:
         called = said.split(u' $1')[0]
         for character in characters:
+            # A brace with its label is one construct, with one end.
+            pattern(u'brace with label', labelled, [],
+                    element(tag, element(tag, V, mo(character)), var('label')), construct=called)
             pattern(u'brace', said, [], element(tag, V, mo(character)), construct=called)
 
 
@@ -568,7 +611,55 @@ def accents():
 # 6. Simple constructs of single symbols.
 
 
+def enclosure(content, notation=None):
+    """An menclose of one notation, or of one the speech does not name."""
+    if notation is None:
+        return element('menclose', content)
+    return element('menclose', content, notation=notation)
+
+
+def enclosures(content, general):
+    """The enclosures of single symbols, or of anything with the end said."""
+    end = (lambda said: u'%s, %s' % (said, ending)) if general else (lambda said: said)
+    for notation, said, ending in NOTATIONS:
+        if notation == u'longdiv':
+            # The divisor, written before the division.
+            pattern(u'long division', end(u'long division by $1 of $2'), [],
+                    part('divisor', SYMBOL), enclosure(part('dividend', content), notation))
+        pattern(u'enclosure', end(said + u' $1'), [],
+                enclosure(part('contents', content), notation))
+    ending = u'end enclosed'
+    pattern(u'enclosure', end(u'enclosed $1'), [], enclosure(part('contents', content)))
+
+
+def scripts(content, general):
+    """The scripts before a base or beside others, each said by its place;
+    then the base with them: "capital C with pre-subscript 6 and
+    pre-superscript 14"."""
+    for name, said in SCRIPT_WORDS:
+        output = u'%s $1, end %s' % (said, said) if general else said + u' $1'
+        pattern(said, output, ['script'], element(name, part('script', content)))
+    if not general:
+        return
+    for count in range(1, MAX_SCRIPTS + 1):
+        listed = [u'$%d' % (index + 2) for index in range(count)]
+        said = u' and '.join([u', '.join(listed[:-1]), listed[-1]] if count > 1 else listed)
+        pattern(u'scripted', u'$1 with ' + said, [],
+                element(SCRIPTED, V, *[part(u'script %d' % (index + 1), cat('script'))
+                                       for index in range(count)]))
+
+
 def simple():
+    enclosures(SYMBOL, False)
+    scripts(SYMBOL, False)
+    # A probability or expectation of an event given a condition.
+    pattern(u'given', u'$1 given $2', ['simple given'],
+            element(GIVEN, part('event', SYMBOL), part('condition', SYMBOL)))
+    for opening, closing in ((u'(', u')'), (u'[', u']')):
+        for head in (APPLIED, part('name', SYMBOL)):
+            pattern(u'conditional', u'$1 of $2', [], head,
+                    group(opening, part('argument', cat('simple given')), closing),
+                    construct=u'function')
     index = part('index', SYMBOL)
     for bar in (u'‖', u'∥'):
         pattern(u'norm with index', u'the $2 norm of $1', ['group'],
@@ -594,6 +685,11 @@ def simple():
                 FUNCTION, group(opening, contents, closing), construct=u'function')
         pattern(u'enclosure', said, ['group'], group(opening, contents, closing),
                 construct=called)
+    # A named function's argument in parentheses, with an operand after them:
+    # the parentheses are said, so that sin(x) y is not heard as sin x y.
+    pattern(u'application before operand', u'$1 of open paren $2 close paren $3', [],
+            FUNCTION, group(u'(', part('argument', SYMBOL), u')'),
+            part('operand', cat('symbol', 'power', 'root', 'index')), construct=u'function')
     pattern(u'application', u'$1 of $2', [], APPLIED, group(u'(', part('argument', SYMBOL), u')'),
             construct=u'function')
 
@@ -623,6 +719,10 @@ def tables():
                     u'row %d: $%d' % (i + 1, i + 1) for i in range(rows)))
             pattern(u'%d by %d matrix' % (rows, columns), said, ['matrix'],
                     element('mtable', *rows_of), construct=called)
+            # A table that no bracket encloses.
+            said = u'the %d by %d table, %s, end table' % (rows, columns, u'; '.join(
+                u'row %d: $%d' % (i + 1, i + 1) for i in range(rows)))
+            pattern(u'%d by %d table' % (rows, columns), said, [], element(TABLE, *rows_of))
     matrix = part('matrix', cat('matrix'))
     for opening, closing in ((u'(', u')'), (u'[', u']')):
         pattern(u'function of matrix', u'$1 of $2', [], FUNCTION,
@@ -654,6 +754,8 @@ def piecewise():
 
 
 def aligned():
+    pattern(u'labeled line', u'$1, labeled $2', ['line'],
+            element(LINE, var('equation'), element(LABEL, var('label'))))
     pattern(u'line', u'$1', ['line'], element(LINE, var('equation')))
     for count in range(1, MAX_CASES + 1):
         said = u'%s: %s, end lines' % (plural(count, u'line'), u'; '.join(
@@ -694,6 +796,9 @@ def named():
 
 
 def general():
+    enclosures(V, True)
+    scripts(V, True)
+    pattern(u'given', u'$1 given $2', [], element(GIVEN, var('event'), var('condition')))
     pattern(u'binomial coefficient', u'the binomial coefficient $1 choose $2, end binomial',
             ['binomial'],
             group(u'(', element('mfrac', var('top'), var('bottom'), linethickness=u'0'), u')'))
@@ -751,7 +856,28 @@ def brackets():
 # 10. Operators, relations, separators and marks.
 
 
+# A relation's verb for a plural subject ("the integers are contained in").
+PLURAL_VERBS = [(u'is ', u'are '), (u'equals', u'equal'), (u'contains', u'contain'),
+                (u'does ', u'do '), (u'divides', u'divide'), (u'tends', u'tend'),
+                (u'maps', u'map'), (u'implies', u'imply')]
+
+
+def plural_relation(said):
+    """A relation's words after a plural subject, or None where they do not
+    change."""
+    for singular, plural_form in PLURAL_VERBS:
+        if said.startswith(singular):
+            return plural_form + said[len(singular):]
+    return None
+
+
 def tokens():
+    # A number set ("the real numbers") is plural: the relation after it
+    # agrees with it.
+    for character, said in RELATIONS:
+        if plural_relation(said) is not None:
+            pattern(said, u'$1 ' + plural_relation(said), [], part('subject', cat('number set')),
+                    mo(character))
     pattern(u'there exists exactly one', u'there exists exactly one', ['prefix'],
             mo(u'∃'), mo(u'!'))
     for kind, table in (('operator', OPERATORS), ('relation', RELATIONS),

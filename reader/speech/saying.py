@@ -6,6 +6,11 @@ the speech of its children, "$2-th" by the ordinal of that speech ("fourth",
 and digits as they are (a capital letter as "capital A", a decimal number
 as "3 point 1 4") and every other character by its name ("circled plus").
 
+An element that no pattern says and that holds more than its content (a
+fraction of three parts, a matrix larger than the database's) is said by its
+element name, its parts and its end, with a warning on stderr; so is a
+character with no name, as "unknown symbol".
+
 In the speech a word of one letter is always that letter, never the article
 "a": the database's outputs use no such article.
 """
@@ -13,12 +18,17 @@ In the speech a word of one letter is always that letter, never the article
 from __future__ import absolute_import
 
 import re
+import unicodedata
 
-from reader.errors import as_text
-from reader.speech.characters import character_name
-from reader.tree import LITERAL, VARIABLE, children
-from reader.walk import bottom_up, top_down
+from reader import elements
+from reader.codepoints import code_points
+from reader.errors import as_text, warn
+from reader.speech.characters import UNKNOWN, character_name
+from reader.tree import LITERAL, VARIABLE, XML, children
+from reader.walk import bottom_up, each
 
+# Elements that say what they hold, with nothing of their own.
+PLAIN = frozenset([u'math', u'mrow', elements.SLOT, u'mi', u'mn', u'mo', u'mtext', u'mtd'])
 DECIMAL = re.compile(u'^([0-9]*)\\.([0-9]+)$')
 SLOT = re.compile(r'\$(\d+)(-th)?')
 
@@ -64,18 +74,57 @@ def ordinal(said):
     return said
 
 
-def leaf(value):
-    """The speech of a text that no pattern covers."""
+def leaf(value, unknown=None):
+    """The speech of a text that no pattern covers. A character that has no
+    name is said as "unknown symbol" and added to the list `unknown`."""
     value = as_text(value)
     decimal = DECIMAL.match(value)
     if decimal:
         whole, fraction = decimal.groups()
         return u' '.join(([whole] if whole else []) + [u'point'] + list(fraction))
+    words = []
+    for piece in pieces(value):
+        if piece.isspace():
+            continue
+        if WORD.match(piece) or len(piece) > 1 and is_latin_word(piece):
+            # Digits, and words of two or more letters, as they are.
+            words.append(unicodedata.normalize('NFC', piece))
+        elif u'A' <= piece <= u'Z':
+            words.append(u'capital ' + piece)
+        else:
+            name = character_name(piece)
+            if name is None:
+                name = UNKNOWN
+                if unknown is not None:
+                    unknown.append(piece)
+            words.append(name)
+    return u' '.join(u' '.join(words).split())
 
-    said = re.sub(u'[\ud800-\udbff][\udc00-\udfff]|[^A-Za-z0-9\\s]',
-                  lambda match: u' %s ' % character_name(match.group()), value, flags=re.UNICODE)
-    return u' '.join(u'capital ' + word if len(word) == 1 and u'A' <= word <= u'Z' else word
-                     for word in said.split())
+
+# What a text is said by: runs of ASCII letters and digits, runs of other
+# letters with their marks, and each other character with its marks (two
+# surrogates on a narrow interpreter for one beyond the first plane).
+PIECES = re.compile(u'[A-Za-z]+|[0-9]+|\\s+|(?:[\ud800-\udbff][\udc00-\udfff]|.)[\u0300-\u036f'
+                    u'\u1dc0-\u1dff\u20d0-\u20ff\ufe20-\ufe2f]*', re.UNICODE | re.DOTALL)
+WORD = re.compile(u'^(?:[A-Za-z]{2,}|[a-z]|[0-9]+)$')
+
+
+def pieces(value):
+    """The pieces of a text, with each run of Latin letters (accented ones
+    too) as one piece."""
+    result = []
+    for match in PIECES.finditer(value):
+        piece = match.group()
+        if result and is_latin_word(result[-1]) and is_latin_word(piece):
+            result[-1] += piece
+        else:
+            result.append(piece)
+    return result
+
+
+def is_latin_word(piece):
+    return all(c.isalpha() and unicodedata.name(c, u'').startswith(u'LATIN')
+               or unicodedata.category(c).startswith(u'M') for c in piece) and piece[0].isalpha()
 
 
 _TEMPLATES = {}
@@ -114,7 +163,7 @@ def filled(output, parts):
 
 def flattened(parts):
     """The text of nested lists of texts, without recursion."""
-    texts = [item for item, _ in top_down(parts, inner_parts) if not isinstance(item, list)]
+    texts = [item for item in each(parts, inner_parts) if not isinstance(item, list)]
     return u' '.join(u''.join(texts).split())
 
 
@@ -125,13 +174,31 @@ def inner_parts(item):
 def speech(tree):
     """The speech of a rewritten tree. Each node's speech is kept as a list of
     texts and of its children's lists, and joined once at the end, so that
-    the work grows with the length of the speech, however deep the tree."""
-    return flattened(bottom_up(tree, children, spoken_parts))
+    the work grows with the length of the speech, however deep the tree. A
+    character with no name is said as "unknown symbol", with a warning on
+    stderr that names it."""
+    unknown, named = [], []
 
-
-def spoken_parts(node, parts):
-    if node.type == VARIABLE and node.output is not None:
-        return filled(node.output, parts)
-    if node.type == LITERAL:
-        return [leaf(node.value)]
-    return [piece for part in parts for piece in (u' ', part)]
+    def spoken_parts(node, parts):
+        if node.type == VARIABLE and node.output is not None:
+            return filled(node.output, parts)
+        if node.type == LITERAL:
+            return [leaf(node.value, unknown)]
+        name = node.value.split(u'[')[0] if node.type == XML else None
+        if name is None or name in PLAIN:
+            return [piece for part in parts for piece in (u' ', part)]
+        # A construct that no pattern says: its element name, its parts and
+        # its end.
+        named.append(name)
+        said = [name, u' ']
+        for index, part in enumerate(parts):
+            said.extend([u', ' if index else u'', part])
+        return said + [u', end ', name]
+    said = flattened(bottom_up(tree, children, spoken_parts))
+    if named:
+        warn(u'said by element name: %s' % u', '.join(sorted(set(named), key=named.index)))
+    if unknown:
+        warn(u'said as %s: %s' % (UNKNOWN, u', '.join(
+            u'U+%s' % u'+'.join(u'%04X' % point for point in code_points(c))
+            for c in sorted(set(unknown), key=unknown.index))))
+    return said
