@@ -20,7 +20,7 @@ import argparse
 import gc
 import os
 import sys
-import time
+from timeit import default_timer as clock  # the finest clock of each system
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -31,9 +31,9 @@ KINDS = ('down', 'right', 'left', 'w', 'space', 'up', 'home')
 
 
 def timed(explorer, key, times):
-    start = time.time()
+    start = clock()
     said = explorer.move(key)
-    times.setdefault(key, []).append(time.time() - start)
+    times.setdefault(key, []).append(clock() - start)
     return said
 
 
@@ -42,20 +42,20 @@ def one_round(text, database):
     {key: [seconds of each press]})."""
     from reader import cli, explore
     from reader.inputs import mathml
-    start = time.time()
+    start = clock()
     formulas = cli.speak(mathml.parse(text), database)
-    spoken = time.time() - start
-    start = time.time()
+    spoken = clock() - start
+    start = clock()
     explorer = explore.Explorer.of(formulas, database)
-    found = time.time() - start
+    found = clock() - start
     explorer.start()
     times = {}
     timed(explorer, 'down', times)
-    while timed(explorer, 'right', times) != explore.NO_NEXT_PART:
+    while timed(explorer, 'right', times) != explore.words(explore.NO_NEXT_PART):
         pass
     timed(explorer, 'w', times)
     timed(explorer, 'space', times)
-    while timed(explorer, 'left', times) != explore.NO_PREVIOUS_PART:
+    while timed(explorer, 'left', times) != explore.words(explore.NO_PREVIOUS_PART):
         pass
     timed(explorer, 'up', times)
     timed(explorer, 'home', times)
@@ -85,10 +85,11 @@ def main(argv):
                      for kind in KINDS)
         greatest = dict((kind, min(max(r[2][kind]) for r in rounds)) for kind in KINDS)
         baseline = baseline or means['right']
-        print('%8d %10.2f %10.1f  %s   right %.2fx' % (
+        print('%8d %10.2f %10.1f  %s   right %s' % (
             size, spoken, found * 1e3,
             '  '.join('%15s' % ('%.1f/%.1f' % (means[kind] * 1e6, greatest[kind] * 1e6))
-                      for kind in KINDS), means['right'] / baseline))
+                      for kind in KINDS),
+            '%.2fx' % (means['right'] / baseline) if baseline else 'n/a'))
     return 0
 
 

@@ -403,6 +403,14 @@ class CommandTest(Refusals, unittest.TestCase):
         self.assertEqual((status, err), (0, u''))
         self.assertEqual(out.splitlines(), [line[4:] for line in shown.group(2).splitlines()])
 
+    def test_the_benchmark_runs(self):
+        # bench/explore_moves.py on small sums: it ends, with a row a size.
+        bench = os.path.join(ROOT, 'bench', 'explore_moves.py')
+        build = os.path.dirname(os.path.dirname(os.path.abspath(cli.rewriting.parser.__file__)))
+        finished = children.run([bench, '--build-dir', build, '--terms', '3,10', '--rounds', '1'])
+        self.assertEqual((finished.status, finished.err), (0, ''))
+        self.assertEqual([line.split()[0] for line in finished.out.splitlines()[1:]], ['3', '10'])
+
     def test_command_lines_it_refuses(self):
         cases = [
             ([SAMPLE, '--explore', '--keys', 'down Down'], u'no key "Down": the keys are '),
