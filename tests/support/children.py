@@ -16,8 +16,16 @@ import os
 import subprocess
 import sys
 import textwrap
+import time
 
 Finished = collections.namedtuple('Finished', 'status out err')
+
+# Wine's CreateProcess now and then fails with ERROR_INTERNAL_ERROR when many
+# processes start at once (the suites run in parallel, each starting
+# children); the same start a moment later succeeds. Only that error is tried
+# again, and only a few times: any other failure to start is the test's.
+WINE_BUSY = 1359
+WINE_START_ATTEMPTS = 5
 
 
 def start(arguments, environment=None, stderr=subprocess.PIPE, text=True, **options):
@@ -30,8 +38,15 @@ def start(arguments, environment=None, stderr=subprocess.PIPE, text=True, **opti
     if environment:
         env = dict(os.environ)
         env.update(environment)
-    return subprocess.Popen([sys.executable, '-B'] + list(arguments), stdout=subprocess.PIPE,
-                            stderr=stderr, env=env, universal_newlines=text, **options)
+    for attempt in range(WINE_START_ATTEMPTS):
+        try:
+            return subprocess.Popen([sys.executable, '-B'] + list(arguments),
+                                    stdout=subprocess.PIPE, stderr=stderr, env=env,
+                                    universal_newlines=text, **options)
+        except OSError as error:
+            if getattr(error, 'winerror', None) != WINE_BUSY or attempt == WINE_START_ATTEMPTS - 1:
+                raise
+            time.sleep(0.2 * (attempt + 1))
 
 
 def run(arguments, environment=None):
