@@ -16,6 +16,9 @@ place of the speech, --play says it aloud and --wav writes it to a WAV file
 or --braille ueb prints the braille of each formula instead, one line a
 formula, in Unicode braille (--brf: in North American ASCII braille); what
 has no braille is written as plain cells, with a warning on stderr.
+--explore explores the formulas part by part instead (reader.explore), with
+the keys of --keys, of standard input when it is no terminal and holds no
+input, or of the terminal; --play says each line aloud.
 
 Whatever it cannot use (a file, an argument that is not text, an empty
 formula, a database that is no list of pattern records, a WAV file that
@@ -31,7 +34,7 @@ import io
 import os
 import sys
 
-from reader import rewriting, synth, tree as trees
+from reader import explore, rewriting, synth, tree as trees
 from reader.braille import codes as braille
 from reader.braille.cells import ascii_braille
 from reader.errors import InputError, as_text, report
@@ -45,7 +48,8 @@ DEFAULT_DATABASE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'spe
                                 'equations.json')
 # Options that take a value: given as two arguments, a value that starts with
 # "-" is still the value (--tex -x^2).
-VALUE_OPTIONS = ('--tex', '--file', '--wav', '--database', '--rate', '--voice', '--braille')
+VALUE_OPTIONS = ('--tex', '--file', '--wav', '--database', '--rate', '--voice', '--braille',
+                 '--keys')
 INPUT = '--input'  # what a positional argument becomes, so that inputs keep their order
 
 
@@ -168,6 +172,10 @@ def options_of(argv):
                            % ' or '.join(braille.NAMES))
     arguments.add_argument('--brf', action='store_true',
                            help='write the braille in North American ASCII braille')
+    arguments.add_argument('--explore', action='store_true',
+                           help='explore the formulas part by part, with the arrow keys')
+    arguments.add_argument('--keys', metavar='KEYS',
+                           help='with --explore: the keys to press, by name ("down right w")')
     options = arguments.parse_args(joined_values(argv))
     if not options.inputs:
         arguments.error('give a formula (MathML or TeX), a file, or - for standard input')
@@ -182,6 +190,15 @@ def options_of(argv):
         arguments.error('--wav-each needs --wav FILE')
     if options.brf and options.braille is None:
         arguments.error('--brf needs --braille')
+    if options.keys is not None and not options.explore:
+        arguments.error('--keys goes with --explore')
+    if options.explore:
+        whole_only = [name for name, given in [
+            ('--text', options.text), ('--document', options.document), ('--tree', options.tree),
+            ('--ssml', options.ssml), ('--wav', options.wav), ('--braille', options.braille)]
+            if given]
+        if whole_only:
+            arguments.error('--explore says each part: give no %s' % whole_only[0])
     if options.braille is not None:
         speech_only = [name for name, given in [
             ('--text', options.text), ('--document', options.document), ('--tree', options.tree),
@@ -265,6 +282,12 @@ def all_lines(options, database):
     return lines
 
 
+def explored_formulas(options, database):
+    """The Formula of every formula of every input, in order."""
+    return [spoken(formula.math(), database) for source in input_sources(options)
+            for passage in sources.passages(source, False) for formula in passage.formulas()]
+
+
 def wav_files(options, lines):
     """(path, its lines) for each WAV file that --wav asks for: with
     --wav-each one a line that says a formula."""
@@ -332,6 +355,13 @@ def main(argv):
             printed_braille(out, formulas, options.brf)
             return 0
         database = rewriting.load(options.database)
+        if options.explore:
+            out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)
+            reads_stdin = any(value == sources.STDIN for kind, value in options.inputs
+                              if kind == 'input')
+            explore.session(explored_formulas(options, database), database, options, out,
+                            keys_on_stdin=not reads_stdin)
+            return 0
         lines = all_lines(options, database)
         settings = (options.rate, options.voice)
         written = []

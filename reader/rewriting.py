@@ -14,6 +14,12 @@ names; a pass leaves out the patterns that name one the tree lacks, which
 keeps the work for a long formula in proportion to its length. After each
 match, every part that a variable node gathered is put in a slot of its own,
 as the parts of a fraction or script are from the start.
+
+A variable node holds the very output object of the pattern that made it
+(velmora.parser hands the pattern's output on, not a copy), which tells the
+pattern: what its record calls the construct and its parts (reader.parts),
+and how to make again the part of the normalised formula that the match
+took (unrewritten).
 """
 
 from __future__ import absolute_import
@@ -23,25 +29,44 @@ import json
 import velmora.database as database
 import velmora.parser as parser
 
-from reader import elements, tree as trees
+from reader import elements, parts, tree as trees
 from reader.errors import InputError, as_text
 from reader.inputs import mathml
 from reader.inputs.reading import read_file
 from reader.tree import LITERAL, VARIABLE, XML
-from reader.walk import each
+from reader.walk import bottom_up, each
 
 # The record's names of the kinds of expression, in the order of their kinds.
 KINDS = ('variable', 'categories', 'xml', 'literal')
-WILDCARDS = (u'?', u'+', u'#')
+WILDCARDS = parts.WILDCARDS
 
 
 class Database(object):
     """The patterns of an equation database, in the order of its records."""
 
-    def __init__(self, patterns, requirements, naming):
+    def __init__(self, patterns, requirements, naming, constructs):
         self.patterns = patterns
         self.requirements = requirements  # per pattern: the names and texts it needs
         self.naming = naming  # element name: {attribute: values that patterns name}
+        self.constructs = constructs  # per pattern: its reader.parts.Construct
+        self.made_by = {}  # id of an output: the patterns that hold that object
+        for index, pattern in enumerate(patterns):
+            self.made_by.setdefault(id(pattern.output), []).append(index)
+
+    def pattern_of(self, node):
+        """The index of the pattern that made a variable node, or None. An
+        output that patterns share (the interpreter keeps one empty text)
+        is told apart by the variable's name; patterns of one name and one
+        such output are not."""
+        made = self.made_by.get(id(node.output), ())
+        if len(made) > 1:
+            made = [index for index in made if self.patterns[index].value == node.value]
+        return made[0] if len(made) == 1 else None
+
+    def construct(self, node):
+        """The reader.parts.Construct of a variable node, or None."""
+        index = self.pattern_of(node)
+        return self.constructs[index] if index is not None else None
 
 
 def load(path):
@@ -57,8 +82,9 @@ def load(path):
     naming = {}
     for number, record in enumerate(records, 1):
         check_record(record, u'%s: record %d' % (where, number), naming)
-    patterns, requirements = [], []
+    patterns, requirements, constructs = [], [], []
     for number, record in enumerate(records, 1):
+        constructs.append(parts.construct(record))
         named_record(record, naming)
         try:
             pattern = database.convertToPatternTree(record)
@@ -73,7 +99,7 @@ def load(path):
                              % as_text(pattern.value))
         patterns.append(pattern)
         requirements.append(trees.names_and_texts(pattern))
-    return Database(patterns, requirements, naming)
+    return Database(patterns, requirements, naming, constructs)
 
 
 # ---------------------------------------------------------------------------
@@ -110,6 +136,8 @@ def check_record(record, where, naming):
         raise InputError(u'%s: its "variable" is not an object with a "value"' % where)
     if not is_text(record['output']):
         raise InputError(u'%s: its "output" is not a text' % where)
+    if not is_text(record.get('construct', u'')):
+        raise InputError(u'%s: its "construct" is not a text' % where)
     if 'categories' in record:
         categories = record['categories']
         if not (isinstance(categories, dict) and isinstance(categories.get('value'), list)
@@ -141,6 +169,8 @@ def check_expression(entry, here, naming):
         raise InputError(u'%s: its "value" is not a text' % here)
     elif kind == 'literal' and value not in WILDCARDS and len(value) < 2:
         raise InputError(u'%s: its "value" is neither a wildcard nor a quoted text' % here)
+    if not is_text(expression.get('name', u'')):
+        raise InputError(u'%s: its "name" is not a text' % here)
     if kind == 'xml':
         check_attributes(expression, here, naming)
 
@@ -221,3 +251,86 @@ def separate_parts(tree):
                 slot = trees.xml_node(elements.SLOT)
                 node.replaceChild(slot, child)
                 slot.addChild(child)
+
+
+# ---------------------------------------------------------------------------
+# The rewriting undone
+
+
+class UnknownPattern(Exception):
+    """A variable node whose pattern the database does not know."""
+
+
+def unrewritten(node, database):
+    """The part of the normalised formula (reader.inputs.mathml.Node) that a
+    node of a rewritten tree stands for, with all below it: a list of
+    nodes. Each variable node is made again of its pattern, with what it
+    gathered in the places that gathered it; an element keeps its
+    attributes, one that a pattern made again has those the pattern names;
+    a text comes in the element that it stands in, in the tree or in the
+    pattern that took the element. None when a pattern is not known."""
+    try:
+        made = bottom_up(node, trees.children, lambda each, done: made_again(each, done, database))
+        if any(not isinstance(item, mathml.Node) for item in made):
+            value, attributes = around(node, database)
+            made = element_of(value, attributes, [made])
+    except UnknownPattern:
+        return None
+    return made
+
+
+def around(node, database):
+    """The name and attributes of the element that a text below a node
+    stands in: the element above it, or the element of the pattern that
+    gathered it."""
+    child, parent = node, node.parent
+    while parent is not None and parent.type == XML and parent.value == elements.SLOT:
+        child, parent = parent, parent.parent
+    if parent is not None and parent.type == XML:
+        return parent.value, parent.attributes
+    index = database.pattern_of(parent) if parent is not None else None
+    if index is None:
+        raise UnknownPattern(node.value)
+    pattern = database.patterns[index]
+    gathering = [each for each in trees.nodes(pattern) if each is not pattern
+                 and each.type in (VARIABLE, trees.CATEGORIES, trees.WILDCARD)]
+    expression = gathering[parent.getChildren().index(child)].parent
+    while expression.value == elements.SLOT:
+        expression = expression.parent
+    return expression.value, expression.attributes
+
+
+def made_again(node, done, database):
+    if node.type == LITERAL:
+        return [as_text(node.value)]
+    if node.type != VARIABLE:
+        return element_of(node.value, node.attributes, done)
+    index = database.pattern_of(node)
+    if index is None:
+        raise UnknownPattern(node.value)
+    gathered = iter(done)
+    combine = lambda expression, inner: expression_made_again(expression, inner, gathered)  # noqa
+    return [item for expression in database.patterns[index].getChildren()
+            for item in bottom_up(expression, trees.children, combine)]
+
+
+def expression_made_again(expression, inner, gathered):
+    """What an expression of a pattern matched: an element or a text as the
+    pattern names it, or what a variable, categories or wildcard gathered."""
+    if expression.type == XML:
+        return element_of(expression.value, expression.attributes, inner)
+    if expression.type == LITERAL:
+        return [as_text(expression.value)]
+    return next(gathered)
+
+
+def element_of(value, attributes, made):
+    """The nodes of an element of the tree (or of a pattern) whose children
+    made `made`: a slot is what it holds; an element named by its attribute
+    values is its own name with them."""
+    items = [item for items in made for item in items]
+    if value == elements.SLOT:
+        return items
+    texts = [item for item in items if not isinstance(item, mathml.Node)]
+    children = [item for item in items if isinstance(item, mathml.Node)]
+    return [mathml.Node(value.split(u'[')[0], children, u''.join(texts), dict(attributes or {}))]

@@ -1,5 +1,6 @@
 """espeak-ng: the SSML it is given for a speech, its rate and voice, the
-speech said aloud (--play) and written to a WAV file (--wav).
+speech said aloud (--play) and written to a WAV file (--wav), and lines said
+aloud one at a time, each cut off by the next (--explore --play).
 
 A line of the reader (reader.speech.letters) is said in SSML: the words of a
 page as they are, the speech of a formula with each letter marked as a
@@ -12,6 +13,7 @@ from __future__ import absolute_import
 import os
 import struct
 import subprocess
+import tempfile
 
 from reader.errors import InputError, as_text, failure
 from reader.speech import letters
@@ -80,11 +82,16 @@ def run(command, text):
 def play(text, settings):
     """Has espeak-ng say SSML aloud."""
     status, err = run(espeak(settings), text)
-    # Without an audio device espeak-ng says so on stderr, with status 0.
+    check_played(status, err, u'; --wav FILE writes the speech to a file')
+
+
+def check_played(status, err, advice=u''):
+    """What espeak-ng said on stderr as it played: without an audio device it
+    says so, with status 0."""
     lines = as_text(err).strip().splitlines()
     if status == 0 and lines:
-        raise InputError(u'cannot play the speech: espeak-ng finds no audio device (%s); '
-                         u'--wav FILE writes the speech to a file' % lines[-1].strip())
+        raise InputError(u'cannot play the speech: espeak-ng finds no audio device (%s)%s'
+                         % (lines[-1].strip(), advice))
     if status != 0 or lines:
         raise failure('espeak-ng', status, err)
 
@@ -120,3 +127,64 @@ def check_wav(path):
     if length == 0 or size < offset + 8 + length:
         raise InputError(u'espeak-ng wrote an empty or cut-off WAV file to %s '
                          u'(is the device full?)' % shown)
+
+
+class Speaker(object):
+    """Says lines (lists of segments) aloud with espeak-ng, one at a time: a
+    new one cuts off the one before. espeak-ng reads each from a file, so
+    that saying a line never waits for espeak-ng to read it."""
+
+    def __init__(self, settings):
+        self.settings = settings
+        self.child = None
+        self.files = []  # the SSML and what espeak-ng says on stderr
+
+    def say(self, segments):
+        self.stop()
+        ssml = self.file(synthesizer_text([segments]).encode('utf-8'))
+        err = self.file('')
+        try:
+            with open(ssml, 'rb') as text, open(os.devnull, 'wb') as sink, \
+                    open(err, 'wb') as errors:
+                self.child = subprocess.Popen(espeak(self.settings), stdin=text, stdout=sink,
+                                              stderr=errors)
+        except OSError as error:
+            raise InputError('cannot run espeak-ng: %s' % error.strerror)
+
+    def stop(self):
+        """Cuts off the line being said; one that ended by itself first is
+        checked."""
+        try:
+            if self.child is not None and self.child.poll() is None:
+                self.child.terminate()
+                self.child.wait()
+            elif self.child is not None:
+                self.check()
+        finally:
+            self.clean()
+
+    def finish(self):
+        """Waits until the last line has been said, and checks it."""
+        try:
+            if self.child is not None:
+                self.child.wait()
+                self.check()
+        finally:
+            self.clean()
+
+    def check(self):
+        with open(self.files[1], 'rb') as errors:
+            check_played(self.child.returncode, errors.read())
+
+    def file(self, content):
+        handle, path = tempfile.mkstemp(prefix='speech-')
+        os.write(handle, content)
+        os.close(handle)
+        self.files.append(path)
+        return path
+
+    def clean(self):
+        self.child = None
+        for path in self.files:
+            os.remove(path)
+        self.files = []

@@ -280,6 +280,11 @@ class ErrorTest(Refusals, unittest.TestCase):
             (json.dumps([record, dict(record, expressions=[{'expression': {
                 'type': 'variable', 'value': 'a'}}])]),
              u'pattern "x" matches no element or text of its own'),
+            (json.dumps([dict(record, construct=5)]),
+             u'record 1 ("x"): its "construct" is not a text'),
+            (json.dumps([dict(record, expressions=[{'expression': {
+                'type': 'categories', 'value': ['symbol'], 'name': ['part']}}])]),
+             u'record 1 ("x"): expressions, entry 1: its "name" is not a text'),
         ]
         for content, message in cases:
             path = directory.file('equations.json', content)

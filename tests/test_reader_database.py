@@ -41,6 +41,36 @@ class DatabaseTest(unittest.TestCase):
         self.assertEqual((exponent.type, exponent.value), (2, 'mn'))
         self.assertEqual(by_name['cosine'].categories, ['function'])
 
+    def test_parts_are_named_where_they_are_gathered(self):
+        # A variable by its name, categories and wildcards by their place in
+        # a construct or by a name given them.
+        db = database()
+        cases = [
+            ('fraction', u'fraction', (u'numerator', u'denominator')),
+            ('simple fraction', u'fraction', (u'numerator', u'denominator')),
+            ('ordinal power', u'power', (u'base', u'exponent')),
+            ('big operator from to', u'$1', (u'operator', u'lower limit', u'upper limit')),
+            ('application', u'function', (u'name', u'argument')),
+            ('2 by 2 matrix', u'2 by 2 matrix', (u'row 1', u'row 2')),
+            ('case', u'case', (u'value', u'condition')),
+        ]
+        variables = [pattern.value for pattern in db.patterns]
+        for name, called, names in cases:
+            construct = db.constructs[variables.index(name)]
+            self.assertEqual((construct.called, construct.names), (called, names), name)
+
+    def test_generator_names_every_part(self):
+        del make_equations.RECORDS[:]
+        self.addCleanup(make_equations.RECORDS.__delitem__, slice(None))
+        make_equations.pattern(u'x', u'$1 and $2', [], make_equations.element(
+            'mfrac', make_equations.SYMBOL, make_equations.SYMBOL))
+        make_equations.check_parts(make_equations.RECORDS)  # named by their places
+        make_equations.pattern(u'y', u'$1 and $2', [], make_equations.row(
+            make_equations.part(u'top', make_equations.SYMBOL), make_equations.SYMBOL))
+        with self.assertRaisesRegexp(ValueError,
+                                     u'a part of "y" \\(\\$1 and \\$2\\) has no name'):
+            make_equations.check_parts(make_equations.RECORDS)
+
     def test_attributes_a_pattern_lists_name_the_element(self):
         db = database()
         self.assertEqual(db.naming['mfrac'], {'linethickness': set([u'0'])})

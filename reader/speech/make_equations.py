@@ -43,6 +43,7 @@ the speech of the second part ("fourth", "n-th").
 from __future__ import absolute_import
 
 import collections
+import copy
 import io
 import json
 import os
@@ -52,6 +53,7 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(
         os.path.abspath(__file__)))))
 
+from reader import parts  # noqa: E402
 from reader.elements import (  # noqa: E402
     APPLY, ARROWS, BLANK, CASE, CASES, CONDITION, GEOMETRY, GIVEN, LABEL, LINE, LINES, POINTS,
     PRESUBSCRIPT, PRESUPERSCRIPT, SCRIPTED, SIGN, SLOT, SLOTTED, STRIKE, SUBSCRIPT, SUPERSCRIPT,
@@ -68,10 +70,44 @@ def ordered(*items):
     return collections.OrderedDict(items)
 
 
+# The names of the parts of a fraction, script or root, by their place.
+PLACES = {
+    'mfrac': ('numerator', 'denominator'), 'msqrt': ('radicand',), 'mroot': ('radicand', 'index'),
+    'msup': ('base', 'exponent'), 'msub': ('base', 'index'),
+    'msubsup': ('base', 'index', 'exponent'), 'mover': ('base', 'script above'),
+    'munder': ('base', 'script below'), 'munderover': ('base', 'script below', 'script above'),
+}
+
+
+def part(name, expression):
+    """A copy of an expression that gathers one part, the part named: a
+    variable of that name for a variable."""
+    if expression['type'] == 'variable':
+        return var(name)
+    expression = copy.deepcopy(expression)
+    gathering = parts.gathered([{'expression': expression}])
+    if len(gathering) != 1 or gathering[0]['type'] == 'variable':
+        raise ValueError('%s names no one part of categories or a wildcard' % name)
+    gathering[0]['name'] = name
+    return expression
+
+
+def in_place(expression, name):
+    """An expression in the place of a construct's part named `name`: the one
+    part it gathers is named so unless it has a name of its own."""
+    gathering = parts.gathered([{'expression': expression}])
+    if len(gathering) == 1 and parts.part_name(gathering[0]) is None:
+        return part(name, expression)
+    return expression
+
+
 def element(name, *children, **attributes):
     """An XML expression. The parts of a fraction, script or root stand each
     in a slot: an expression that matches a part is put in one, a variable
-    takes the whole slot."""
+    takes the whole slot. A part without a name of its own is named by its
+    place (PLACES)."""
+    if name in PLACES:
+        children = [in_place(child, place) for child, place in zip(children, PLACES[name])]
     if name in SLOTTED:
         children = [child if child['type'] == 'variable' else element(SLOT, child)
                     for child in children]
@@ -137,22 +173,27 @@ SYMBOL = cat('symbol')
 # patterns that make a form take the plain function only, so that a form
 # never feeds the pattern that made it: each construct is rewritten in one
 # walk of the tree, however deep it nests.
-FUNCTION = cat('function', 'function form')
-APPLIED = cat('function', 'function form', 'function letter', 'function letter form')
-FUNCTION_LETTER = cat('function letter', 'function letter form')
+# What is applied is the function's name: "function, 2 parts: name, argument".
+FUNCTION = part('name', cat('function', 'function form'))
+APPLIED = part('name', cat('function', 'function form', 'function letter', 'function letter form'))
+FUNCTION_LETTER = part('name', cat('function letter', 'function letter form'))
 # What takes an accent: an identifier or a number as written, not an accented
 # one (x hat hat is "hat over x hat, end hat").
 ACCENTED = cat('identifier', 'number')
-V = var('part')
+V = var('base')
 
 RECORDS = []
 
 
-def pattern(name, output, categories, *expressions):
+def pattern(name, output, categories, *expressions, **options):
+    """A record. construct: what the construct is called when it is
+    explored, where its variable's name would not tell a listener."""
     record = ordered(('variable', {'value': name}))
     if categories:
         record['categories'] = {'value': list(categories)}
     record['output'] = output
+    if options.get('construct'):
+        record['construct'] = options['construct']
     record['expressions'] = [{'expression': e} for e in expressions]
     RECORDS.append(record)
 
@@ -286,21 +327,25 @@ PREFIXES = [(u'∀', u'for all'), (u'∃', u'there exists'), (u'∄', u'there do
 MARKS = [(u'!', u'factorial'), (u'%', u'percent'), (u'°', u'degrees'), (u'′', u'prime'),
          (u'…', u'dot dot dot'), (u'⋯', u'dot dot dot'), (u'⋮', u'vertical dots'),
          (u'⋱', u'diagonal dots')]
-# Brackets: opening, closing, what a pair is said as, and each alone.
+# Brackets: opening, closing, what a pair is said as, each alone, and what a
+# pair is called.
 BRACKETS = [
-    (u'(', u')', u'open paren $1 close paren', u'open paren', u'close paren'),
-    (u'[', u']', u'open bracket $1 close bracket', u'open bracket', u'close bracket'),
-    (u'{', u'}', u'the set $1, end set', u'open brace', u'close brace'),
+    (u'(', u')', u'open paren $1 close paren', u'open paren', u'close paren', u'parentheses'),
+    (u'[', u']', u'open bracket $1 close bracket', u'open bracket', u'close bracket',
+     u'brackets'),
+    (u'{', u'}', u'the set $1, end set', u'open brace', u'close brace', u'set'),
     (u'⟨', u'⟩', u'open angle bracket $1 close angle bracket', u'open angle bracket',
-     u'close angle bracket'),
+     u'close angle bracket', u'angle brackets'),
 ]
-# Bars that enclose: opening and closing character, simple and general speech.
+# Bars that enclose: opening and closing character, simple and general speech,
+# and what the construct is called.
 ENCLOSURES = [
-    (u'|', u'|', u'the absolute value of $1', u'the absolute value of $1, end absolute value'),
-    (u'‖', u'‖', u'the norm of $1', u'the norm of $1, end norm'),
-    (u'∥', u'∥', u'the norm of $1', u'the norm of $1, end norm'),
-    (u'⌊', u'⌋', u'the floor of $1', u'the floor of $1, end floor'),
-    (u'⌈', u'⌉', u'the ceiling of $1', u'the ceiling of $1, end ceiling'),
+    (u'|', u'|', u'the absolute value of $1', u'the absolute value of $1, end absolute value',
+     u'absolute value'),
+    (u'‖', u'‖', u'the norm of $1', u'the norm of $1, end norm', u'norm'),
+    (u'∥', u'∥', u'the norm of $1', u'the norm of $1, end norm', u'norm'),
+    (u'⌊', u'⌋', u'the floor of $1', u'the floor of $1, end floor', u'floor'),
+    (u'⌈', u'⌉', u'the ceiling of $1', u'the ceiling of $1, end ceiling', u'ceiling'),
 ]
 # Enclosures (menclose) by their notation: what starts the speech, and what
 # ends it where the content is more than one symbol.
@@ -388,29 +433,35 @@ def names():
 
 
 def raw_scripts():
-    operator = element('mo', cat('big operator'))
+    # Each is called by its operator when explored: "in the lower limit of the
+    # sum".
+    operator = element('mo', part('operator', cat('big operator')))
     pattern(u'big operator from to', u'the $1 from $2 to $3 of', [],
-            element('msubsup', operator, var('lower'), var('upper')))
-    for ranged in (operator, cat('extremum')):
+            element('msubsup', operator, var('lower limit'), var('upper limit')), construct=u'$1')
+    for ranged in (operator, part('operator', cat('extremum'))):
         pattern(u'big operator over', u'the $1 over $2 in $3 of', [],
-                element('msub', ranged, row(var('element'), mo(u'∈'), var('set'))))
+                element('msub', ranged, row(var('element'), mo(u'∈'), var('set'))),
+                construct=u'$1')
         pattern(u'big operator over', u'the $1 over $2 of', [],
-                element('msub', ranged, var('range')))
+                element('msub', ranged, var('range')), construct=u'$1')
     pattern(u'big operator to', u'the $1 to $2 of', [],
-            element('msup', operator, var('upper')))
-    pattern(u'big operator', u'the $1 of', [], operator)
+            element('msup', operator, var('upper limit')), construct=u'$1')
+    pattern(u'big operator', u'the $1 of', [], operator, construct=u'$1')
 
-    limit = element('mo', cat('limit'))
+    limit = element('mo', part('operator', cat('limit')))
     for side, marks in ((u'right', [mo(u'+')]), (u'left', [mo(u'-'), minus_sign()])):
         for mark in marks:
             pattern(u'one-sided limit', u'the $1 as $2 approaches $3 from the %s of' % side,
                     [],
                     element('msub', limit, row(var('variable'), mo(u'→'),
-                                               element('msup', var('point'), mark))))
+                                               element('msup', var('point'), mark))),
+                    construct=u'$1')
     pattern(u'limit as', u'the $1 as $2 approaches $3 of', [],
-            element('msub', limit, row(var('variable'), mo(u'→'), var('point'))))
-    pattern(u'limit over', u'the $1 over $2 of', [], element('msub', limit, var('range')))
-    pattern(u'limit', u'the $1 of', [], limit)
+            element('msub', limit, row(var('variable'), mo(u'→'), var('point'))),
+            construct=u'$1')
+    pattern(u'limit over', u'the $1 over $2 of', [], element('msub', limit, var('range')),
+            construct=u'$1')
+    pattern(u'limit', u'the $1 of', [], limit, construct=u'$1')
 
     for sign in (u'∘', u'°'):
         pattern(u'degrees', u'$1 degrees', ['symbol'], element('msup', V, mo(sign)))
@@ -419,7 +470,8 @@ def raw_scripts():
     for name, marks in primes:
         script = marks[0] if len(marks) == 1 else row(*marks)
         pattern(u'function ' + name, u'$1 ' + name, ['function letter form', 'symbol'],
-                element('msup', cat('function letter'), script))
+                element('msup', part('name', cat('function letter')), script),
+                construct=name)
         pattern(name, u'$1 ' + name, ['symbol'], element('msup', V, script))
     for script, said in ((mi(u'T'), u'transpose'), (mo(u'⊤'), u'transpose'),
                          (mo(u'*'), u'star'), (mo(u'∗'), u'star'), (mo(u'†'), u'dagger'),
@@ -427,40 +479,44 @@ def raw_scripts():
                          (minus_sign(), u'superscript minus')):
         pattern(said, u'$1 ' + said, ['symbol'], element('msup', V, script))
 
-    function = cat('function')
+    function = part('name', cat('function'))
+    letter = part('name', cat('function letter'))
     pattern(u'derivative of order', u'the $2-th derivative of $1', ['function letter form'],
-            element('msup', cat('function letter'), group(u'(', var('order'), u')')))
+            element('msup', letter, group(u'(', var('order'), u')')), construct=u'derivative')
     pattern(u'inverse function', u'inverse $1', ['function form'],
             element('msup', function, row(minus_sign(), mn(u'1'))))
-    letter = cat('function letter')
     pattern(u'inverse function', u'$1 inverse', ['function letter form'],
             element('msup', letter, row(minus_sign(), mn(u'1'))))
     pattern(u'function letter squared', u'$1 squared', ['function letter form'],
-            element('msup', letter, mn(u'2')))
+            element('msup', letter, mn(u'2')), construct=u'square')
     pattern(u'function letter power', u'$1 to the $2-th power', ['function letter form'],
-            element('msup', letter, mn(ANY)))
+            element('msup', letter, mn(ANY)), construct=u'power')
     pattern(u'function squared', u'$1 squared', ['function form'],
-            element('msup', function, mn(u'2')))
-    pattern(u'function cubed', u'$1 cubed', ['function form'], element('msup', function, mn(u'3')))
+            element('msup', function, mn(u'2')), construct=u'square')
+    pattern(u'function cubed', u'$1 cubed', ['function form'], element('msup', function, mn(u'3')),
+            construct=u'cube')
     for script in (mn(ANY), mi(ANY)):
         pattern(u'function power', u'$1 to the $2-th power', ['function form'],
-                element('msup', function, script))
+                element('msup', function, script), construct=u'power')
+    logarithm = part('name', cat('logarithm'))
     for base in (mn(ANY), mi(ANY)):
         pattern(u'logarithm base', u'$1 base $2', ['function form'],
-                element('msub', cat('logarithm'), base))
+                element('msub', logarithm, part('base', base)), construct=u'logarithm')
         pattern(u'function letter index', u'$1 sub $2', ['function letter form', 'symbol'],
-                element('msub', cat('function letter'), base))
+                element('msub', letter, base), construct=u'subscript')
     pattern(u'logarithm base', u'$1 base $2, end base', ['function form'],
-            element('msub', cat('logarithm'), var('base')))
+            element('msub', logarithm, var('base')), construct=u'logarithm')
     # A function and a single symbol with no mark of application between.
     for argument in (mi(ANY), mn(ANY)):
-        pattern(u'function of', u'$1 of $2', [], FUNCTION, argument)
+        pattern(u'function of', u'$1 of $2', [], FUNCTION, part('argument', argument),
+                construct=u'function')
 
     pattern(u'square', u'$1 squared', ['power'], element('msup', V, mn(u'2')))
     pattern(u'cube', u'$1 cubed', ['power'], element('msup', V, mn(u'3')))
-    pattern(u'ordinal power', u'$1 to the $2-th power', ['power'], element('msup', V, mn(ANY)))
+    pattern(u'ordinal power', u'$1 to the $2-th power', ['power'], element('msup', V, mn(ANY)),
+            construct=u'power')
     pattern(u'negative ordinal power', u'$1 to the negative $2-th power', ['power'],
-            element('msup', V, row(minus_sign(), mn(ANY))))
+            element('msup', V, row(minus_sign(), mn(ANY))), construct=u'power')
 
     for numerator in range(1, 10):
         for denominator in range(2, 11):
@@ -468,8 +524,9 @@ def raw_scripts():
             said = u'%s %s' % (CARDINALS[numerator], name)
             pattern(said, said, ['fraction', 'symbol', 'numeric fraction'],
                     element('mfrac', mn(u'%d' % numerator), mn(u'%d' % denominator)))
-    pattern(u'mixed number', u'$1 and $2', ['symbol'], mn(ANY), cat('numeric fraction'))
-    pattern(u'decimal point', u'$1 point', [], mn(ANY), mo(u'.'))
+    pattern(u'mixed number', u'$1 and $2', ['symbol'], part('whole number', mn(ANY)),
+            part('fraction', cat('numeric fraction')))
+    pattern(u'decimal point', u'$1 point', [], part('number', mn(ANY)), mo(u'.'))
 
 
 # ---------------------------------------------------------------------------
@@ -483,17 +540,17 @@ def symbols():
         pattern(said, said, ['symbol', 'number set', 'identifier'], mi(character))
     for style, said in STYLES:
         pattern(u'%s letter' % style, u'%s $1' % said, ['symbol', 'identifier'],
-                element('mi', ANY, mathvariant=style))
+                element('mi', part('letter', ANY), mathvariant=style))
     for style in VECTOR_STYLES:
         for tag in ('mi', 'mn'):
             pattern(u'bold symbol', u'bold $1', ['symbol', 'vector', 'identifier'],
-                    element(tag, ANY, mathvariant=style))
+                    element(tag, part('letter', ANY), mathvariant=style))
     for character, said in NAMED_IDENTIFIERS:
         for tag in ('mi', 'mo'):
             pattern(said, said, ['symbol', 'identifier'], token(tag, character))
     for tag in ('mi', 'mo'):
         pattern(u'del', u'del', ['symbol', 'vector', 'identifier'], token(tag, u'∇'))
-    pattern(u'identifier', u'$1', ['symbol', 'letter', 'identifier'], mi(ANY))
+    pattern(u'identifier', u'$1', ['symbol', 'letter', 'identifier'], mi(part('name', ANY)))
 
     # Roots whose index is a number, written as it is.
     for radicand in (SYMBOL, mn(ANY)):
@@ -502,15 +559,15 @@ def symbols():
         pattern(u'cube root', u'the cube root of $1', ['root'],
                 element('mroot', radicand, mn(u'3')))
         pattern(u'ordinal root', u'the $2-th root of $1', ['root'],
-                element('mroot', radicand, mn(ANY)))
+                element('mroot', radicand, mn(ANY)), construct=u'root')
     pattern(u'square root', u'the square root of $1, end root', ['root'],
             element('mroot', var('radicand'), mn(u'2')))
     pattern(u'cube root', u'the cube root of $1, end root', ['root'],
             element('mroot', var('radicand'), mn(u'3')))
     pattern(u'ordinal root', u'the $2-th root of $1, end root', ['root'],
-            element('mroot', var('radicand'), mn(ANY)))
+            element('mroot', var('radicand'), mn(ANY)), construct=u'root')
 
-    pattern(u'number', u'$1', ['symbol', 'number'], mn(ANY))
+    pattern(u'number', u'$1', ['symbol', 'number'], mn(part('digits', ANY)))
     pattern(u'blank', u'blank', ['symbol'], element(BLANK))
 
 
@@ -522,24 +579,32 @@ def accents():
     for marks, said in GEOMETRY:
         for mark in marks:
             for count in (2, 3):
-                points = element(POINTS, *[cat('letter') for _ in range(count)])
+                points = element(POINTS, *[part(u'point %d' % (i + 1), cat('letter'))
+                                           for i in range(count)])
                 pattern(said, u'%s %s' % (said, u' '.join(u'$%d' % (i + 1) for i in range(count))),
                         ['symbol'], element('mover', points, mo(mark)))
+    # Each called by its word when explored: "hat, 1 part; base: x".
     for characters, simple, general, categories in ACCENTS:
+        called = simple.replace(u'$1', u'').strip()
         for character in characters:
-            pattern(u'accent', simple, categories, element('mover', ACCENTED, mo(character)))
-            pattern(u'accent', general, categories[1:], element('mover', V, mo(character)))
+            pattern(u'accent', simple, categories, element('mover', ACCENTED, mo(character)),
+                    construct=called)
+            pattern(u'accent', general, categories[1:], element('mover', V, mo(character)),
+                    construct=called)
     for characters, simple, general in UNDER_ACCENTS:
+        called = simple.replace(u'$1', u'').strip()
         for character in characters:
             pattern(u'under accent', simple, ['symbol'],
-                    element('munder', ACCENTED, mo(character)))
-            pattern(u'under accent', general, [], element('munder', V, mo(character)))
+                    element('munder', ACCENTED, mo(character)), construct=called)
+            pattern(u'under accent', general, [], element('munder', V, mo(character)),
+                    construct=called)
     for tag, characters, said, labelled in BRACES:
+        called = said.split(u' $1')[0]
         for character in characters:
             # A brace with its label is one construct, with one end.
             pattern(u'brace with label', labelled, [],
-                    element(tag, element(tag, V, mo(character)), var('label')))
-            pattern(u'brace', said, [], element(tag, V, mo(character)))
+                    element(tag, element(tag, V, mo(character)), var('label')), construct=called)
+            pattern(u'brace', said, [], element(tag, V, mo(character)), construct=called)
 
 
 # ---------------------------------------------------------------------------
@@ -560,10 +625,11 @@ def enclosures(content, general):
         if notation == u'longdiv':
             # The divisor, written before the division.
             pattern(u'long division', end(u'long division by $1 of $2'), [],
-                    SYMBOL, enclosure(content, notation))
-        pattern(u'enclosure', end(said + u' $1'), [], enclosure(content, notation))
+                    part('divisor', SYMBOL), enclosure(part('dividend', content), notation))
+        pattern(u'enclosure', end(said + u' $1'), [],
+                enclosure(part('contents', content), notation))
     ending = u'end enclosed'
-    pattern(u'enclosure', end(u'enclosed $1'), [], enclosure(content))
+    pattern(u'enclosure', end(u'enclosed $1'), [], enclosure(part('contents', content)))
 
 
 def scripts(content, general):
@@ -572,48 +638,60 @@ def scripts(content, general):
     pre-superscript 14"."""
     for name, said in SCRIPT_WORDS:
         output = u'%s $1, end %s' % (said, said) if general else said + u' $1'
-        pattern(said, output, ['script'], element(name, content))
+        pattern(said, output, ['script'], element(name, part('script', content)))
     if not general:
         return
     for count in range(1, MAX_SCRIPTS + 1):
         listed = [u'$%d' % (index + 2) for index in range(count)]
         said = u' and '.join([u', '.join(listed[:-1]), listed[-1]] if count > 1 else listed)
         pattern(u'scripted', u'$1 with ' + said, [],
-                element(SCRIPTED, V, *[cat('script') for _ in range(count)]))
+                element(SCRIPTED, V, *[part(u'script %d' % (index + 1), cat('script'))
+                                       for index in range(count)]))
 
 
 def simple():
     enclosures(SYMBOL, False)
     scripts(SYMBOL, False)
     # A probability or expectation of an event given a condition.
-    pattern(u'given', u'$1 given $2', ['simple given'], element(GIVEN, SYMBOL, SYMBOL))
+    pattern(u'given', u'$1 given $2', ['simple given'],
+            element(GIVEN, part('event', SYMBOL), part('condition', SYMBOL)))
     for opening, closing in ((u'(', u')'), (u'[', u']')):
-        for head in (APPLIED, SYMBOL):
+        for head in (APPLIED, part('name', SYMBOL)):
             pattern(u'conditional', u'$1 of $2', [], head,
-                    group(opening, cat('simple given'), closing))
+                    group(opening, part('argument', cat('simple given')), closing),
+                    construct=u'function')
+    index = part('index', SYMBOL)
     for bar in (u'‖', u'∥'):
         pattern(u'norm with index', u'the $2 norm of $1', ['group'],
-                element('msub', group(bar, SYMBOL, bar), SYMBOL))
+                element('msub', group(bar, part('contents', SYMBOL), bar), index),
+                construct=u'norm')
         pattern(u'norm with index', u'the $2 norm of $1, end norm', ['group'],
-                element('msub', group(bar, var('inner'), bar), SYMBOL))
-    pattern(u'simple fraction', u'$1 over $2', ['fraction'], element('mfrac', SYMBOL, SYMBOL))
+                element('msub', group(bar, var('contents'), bar), index), construct=u'norm')
+    pattern(u'simple fraction', u'$1 over $2', ['fraction'], element('mfrac', SYMBOL, SYMBOL),
+            construct=u'fraction')
     pattern(u'square root', u'the square root of $1', ['root'], element('msqrt', SYMBOL))
     pattern(u'ordinal root', u'the $2-th root of $1', ['root'],
-            element('mroot', SYMBOL, cat('letter')))
-    pattern(u'index', u'$1 sub $2', ['index'], element('msub', SYMBOL, SYMBOL))
+            element('mroot', SYMBOL, cat('letter')), construct=u'root')
+    pattern(u'index', u'$1 sub $2', ['index'], element('msub', SYMBOL, SYMBOL),
+            construct=u'subscript')
     pattern(u'ordinal power', u'$1 to the $2-th power', ['power'],
-            element('msup', V, cat('letter')))
+            element('msup', V, cat('letter')), construct=u'power')
     pattern(u'binomial coefficient', u'$1 choose $2', ['binomial'],
-            group(u'(', element('mfrac', SYMBOL, SYMBOL, linethickness=u'0'), u')'))
-    for opening, closing, said, _ in ENCLOSURES:
+            group(u'(', element('mfrac', part('top', SYMBOL), part('bottom', SYMBOL),
+                                linethickness=u'0'), u')'))
+    contents = part('contents', SYMBOL)
+    for opening, closing, said, _, called in ENCLOSURES:
         pattern(u'function of enclosure', u'$1 of ' + said.replace(u'$1', u'$2'), [],
-                FUNCTION, group(opening, SYMBOL, closing))
-        pattern(u'enclosure', said, ['group'], group(opening, SYMBOL, closing))
+                FUNCTION, group(opening, contents, closing), construct=u'function')
+        pattern(u'enclosure', said, ['group'], group(opening, contents, closing),
+                construct=called)
     # A named function's argument in parentheses, with an operand after them:
     # the parentheses are said, so that sin(x) y is not heard as sin x y.
     pattern(u'application before operand', u'$1 of open paren $2 close paren $3', [],
-            FUNCTION, group(u'(', SYMBOL, u')'), cat('symbol', 'power', 'root', 'index'))
-    pattern(u'application', u'$1 of $2', [], APPLIED, group(u'(', SYMBOL, u')'))
+            FUNCTION, group(u'(', part('argument', SYMBOL), u')'),
+            part('operand', cat('symbol', 'power', 'root', 'index')), construct=u'function')
+    pattern(u'application', u'$1 of $2', [], APPLIED, group(u'(', part('argument', SYMBOL), u')'),
+            construct=u'function')
 
 
 # ---------------------------------------------------------------------------
@@ -622,49 +700,57 @@ def simple():
 
 def tables():
     for columns in range(1, MAX_TABLE + 1):
-        cells = [element('mtd', var('cell')) for _ in range(columns)]
+        cells = [element('mtd', var(u'column %d' % (i + 1))) for i in range(columns)]
         said = u', '.join(u'$%d' % (i + 1) for i in range(columns))
-        pattern(u'row of %d' % columns, said, ['row of %d' % columns], element('mtr', *cells))
+        pattern(u'row of %d' % columns, said, ['row of %d' % columns], element('mtr', *cells),
+                construct=u'row')
     for rows in range(1, MAX_TABLE + 1):
         for columns in range(1, MAX_TABLE + 1):
-            parts = [cat('row of %d' % columns) for _ in range(rows)]
+            rows_of = [part(u'row %d' % (i + 1), cat('row of %d' % columns)) for i in range(rows)]
+            called = None
             if rows == 1 and columns > 1:
-                said = u'the row vector $1, end vector'
+                said, called = u'the row vector $1, end vector', u'row vector'
             elif columns == 1 and rows > 1:
                 said = u'the column vector %s, end vector' % u', '.join(
                     u'$%d' % (i + 1) for i in range(rows))
+                called = u'column vector'
             else:
                 said = u'the %d by %d matrix, %s, end matrix' % (rows, columns, u'; '.join(
                     u'row %d: $%d' % (i + 1, i + 1) for i in range(rows)))
             pattern(u'%d by %d matrix' % (rows, columns), said, ['matrix'],
-                    element('mtable', *parts))
+                    element('mtable', *rows_of), construct=called)
             # A table that no bracket encloses.
             said = u'the %d by %d table, %s, end table' % (rows, columns, u'; '.join(
                 u'row %d: $%d' % (i + 1, i + 1) for i in range(rows)))
-            pattern(u'%d by %d table' % (rows, columns), said, [], element(TABLE, *parts))
-    matrix = cat('matrix')
-    pattern(u'function of matrix', u'$1 of $2', [], FUNCTION, group(u'(', matrix, u')'))
-    pattern(u'function of matrix', u'$1 of $2', [], FUNCTION, group(u'[', matrix, u']'))
+            pattern(u'%d by %d table' % (rows, columns), said, [], element(TABLE, *rows_of))
+    matrix = part('matrix', cat('matrix'))
+    for opening, closing in ((u'(', u')'), (u'[', u']')):
+        pattern(u'function of matrix', u'$1 of $2', [], FUNCTION,
+                group(opening, part(u'argument', matrix), closing),
+                construct=u'function')
     pattern(u'matrix in parentheses', u'$1', ['fenced matrix'], group(u'(', matrix, u')'))
     pattern(u'matrix in brackets', u'$1', ['fenced matrix'], group(u'[', matrix, u']'))
     pattern(u'determinant', u'the determinant of $1', [], group(u'|', matrix, u'|'))
     for bar in (u'‖', u'∥'):
-        pattern(u'matrix norm', u'the norm of $1', [], group(bar, matrix, bar))
+        pattern(u'matrix norm', u'the norm of $1', [], group(bar, matrix, bar), construct=u'norm')
 
 
 def piecewise():
     condition = 'condition'  # the category of a rewritten condition
+    words = element('mtext', part('words', ANY))
     pattern(u'condition in words', u'$1 $2', [condition],
-            element(CONDITION, element('mtext', ANY), var('condition')))
-    pattern(u'condition in words', u'$1', [condition], element(CONDITION, element('mtext', ANY)))
-    pattern(u'condition', u'if $1', [condition], element(CONDITION, var('condition')))
-    pattern(u'case', u'$1 $2', ['case'], element(CASE, var('value'), cat(condition)))
+            element(CONDITION, words, var('statement')), construct=u'condition')
+    pattern(u'condition in words', u'$1', [condition], element(CONDITION, words),
+            construct=u'condition')
+    pattern(u'condition', u'if $1', [condition], element(CONDITION, var('statement')))
+    pattern(u'case', u'$1 $2', ['case'],
+            element(CASE, var('value'), part('condition', cat(condition))))
     pattern(u'case', u'$1', ['case'], element(CASE, var('value')))
     for count in range(1, MAX_CASES + 1):
         said = u'%s: %s, end cases' % (plural(count, u'case'), u'; '.join(
             u'case %d, $%d' % (i + 1, i + 1) for i in range(count)))
         pattern(u'%d cases' % count, said, ['cases'],
-                element(CASES, *[cat('case') for _ in range(count)]))
+                element(CASES, *[part(u'case %d' % (i + 1), cat('case')) for i in range(count)]))
 
 
 def aligned():
@@ -675,7 +761,7 @@ def aligned():
         said = u'%s: %s, end lines' % (plural(count, u'line'), u'; '.join(
             u'line %d, $%d' % (i + 1, i + 1) for i in range(count)))
         pattern(u'%d lines' % count, said, ['lines'],
-                element(LINES, *[cat('line') for _ in range(count)]))
+                element(LINES, *[part(u'line %d' % (i + 1), cat('line')) for i in range(count)]))
 
 
 def named():
@@ -685,20 +771,24 @@ def named():
     for bar in (u'|', u'∣', u':'):
         pattern(u'set-builder notation', u'the set of all $1 in $2 such that $3, end set',
                 ['set'], group(u'{', row(row(var('element'), mo(u'∈'), var('set')), mo(bar),
-                                         var('condition')), u'}'))
+                                         var('condition')), u'}'), construct=u'set')
         pattern(u'set-builder notation', u'the set of all $1 such that $2, end set', ['set'],
-                group(u'{', row(var('element'), mo(bar), var('condition')), u'}'))
+                group(u'{', row(var('element'), mo(bar), var('condition')), u'}'),
+                construct=u'set')
     pattern(u'function between sets', u'$1 from $2 to $3', [],
-            FUNCTION_LETTER, mo(u':'), var('domain'), mo(u'→'), var('codomain'))
-    composition = group(u'(', row(FUNCTION_LETTER, mo(u'∘'), FUNCTION_LETTER), u')')
+            FUNCTION_LETTER, mo(u':'), var('domain'), mo(u'→'), var('codomain'),
+            construct=u'function')
+    composition = group(u'(', row(part('outer function', FUNCTION_LETTER), mo(u'∘'),
+                                  part('inner function', FUNCTION_LETTER)), u')')
     pattern(u'composition applied', u'open paren $1 composed with $2 close paren of $3', [],
-            composition, group(u'(', SYMBOL, u')'))
+            composition, group(u'(', part('argument', SYMBOL), u')'), construct=u'composition')
     pattern(u'composition applied',
             u'open paren $1 composed with $2 close paren of open paren $3 close paren', [],
-            composition, group(u'(', var('argument'), u')'))
+            composition, group(u'(', var('argument'), u')'), construct=u'composition')
+    vector = part('vector', cat('vector'))
     for sign, said in ((u'⋅', u'dot'), (u'×', u'cross')):
-        pattern(u'vector product', u'$1 ' + said, [], cat('vector'), mo(sign))
-        pattern(u'vector product', said + u' $1', [], mo(sign), cat('vector'))
+        pattern(u'vector product', u'$1 ' + said, [], vector, mo(sign))
+        pattern(u'vector product', said + u' $1', [], mo(sign), vector)
 
 
 # ---------------------------------------------------------------------------
@@ -708,7 +798,7 @@ def named():
 def general():
     enclosures(V, True)
     scripts(V, True)
-    pattern(u'given', u'$1 given $2', [], element(GIVEN, V, V))
+    pattern(u'given', u'$1 given $2', [], element(GIVEN, var('event'), var('condition')))
     pattern(u'binomial coefficient', u'the binomial coefficient $1 choose $2, end binomial',
             ['binomial'],
             group(u'(', element('mfrac', var('top'), var('bottom'), linethickness=u'0'), u')'))
@@ -719,32 +809,33 @@ def general():
     pattern(u'square root', u'the square root of $1, end root', ['root'],
             element('msqrt', var('radicand')))
     pattern(u'ordinal root', u'the $2-th root of $1, end root', ['root'],
-            element('mroot', var('radicand'), cat('letter')))
+            element('mroot', var('radicand'), cat('letter')), construct=u'root')
     pattern(u'root', u'the root with index $2 of $1, end root', ['root'],
             element('mroot', var('radicand'), var('index')))
     pattern(u'index', u'$1 sub $2, end subscript', ['index'],
-            element('msub', var('base'), var('index')))
+            element('msub', var('base'), var('index')), construct=u'subscript')
     pattern(u'power', u'$1 raised to the $2, end exponent', ['power'],
             element('msup', var('base'), var('exponent')))
     pattern(u'scripts', u'$1 sub $2, end subscript, raised to the $3, end exponent', ['power'],
             element('msubsup', var('base'), var('index'), var('exponent')))
     pattern(u'over script', u'$1 with $2 above, end above', [],
-            element('mover', var('base'), var('script')))
+            element('mover', var('base'), var('script above')))
     pattern(u'under script', u'$1 with $2 below, end below', [],
-            element('munder', var('base'), var('script')))
-    for opening, closing, _, said in ENCLOSURES:
+            element('munder', var('base'), var('script below')))
+    for opening, closing, _, said, called in ENCLOSURES:
         pattern(u'function of enclosure', u'$1 of ' + said.replace(u'$1', u'$2'), [],
-                FUNCTION, group(opening, var('inner'), closing))
-        pattern(u'enclosure', said, ['group'], group(opening, var('inner'), closing))
-    pattern(u'application', u'$1 of open paren $2 close paren', [],
-            APPLIED, group(u'(', var('argument'), u')'))
-    pattern(u'application', u'$1 of open bracket $2 close bracket', [],
-            APPLIED, group(u'[', var('argument'), u']'))
+                FUNCTION, group(opening, var('contents'), closing), construct=u'function')
+        pattern(u'enclosure', said, ['group'], group(opening, var('contents'), closing),
+                construct=called)
+    for opening, closing, said in ((u'(', u')', u'paren'), (u'[', u']', u'bracket')):
+        pattern(u'application', u'$1 of open %s $2 close %s' % (said, said), [],
+                APPLIED, group(opening, var('argument'), closing), construct=u'function')
     # The mark of function application: blahtexml's space after the name.
     apply = mo(APPLY)
     pattern(u'function of negative', u'$1 of negative $2', [],
-            FUNCTION, apply, minus_sign(), var('argument'))
-    pattern(u'function of', u'$1 of $2', [], FUNCTION, apply, var('argument'))
+            FUNCTION, apply, minus_sign(), var('argument'), construct=u'function')
+    pattern(u'function of', u'$1 of $2', [], FUNCTION, apply, var('argument'),
+            construct=u'function')
 
 
 # ---------------------------------------------------------------------------
@@ -752,8 +843,9 @@ def general():
 
 
 def brackets():
-    for opening, closing, said, alone_opening, alone_closing in BRACKETS:
-        pattern(u'group', said, ['group'], group(opening, var('inner'), closing))
+    for opening, closing, said, alone_opening, alone_closing, called in BRACKETS:
+        pattern(u'group', said, ['group'], group(opening, var('contents'), closing),
+                construct=called)
         empty = u'the empty set' if opening == u'{' else u'%s %s' % (alone_opening, alone_closing)
         pattern(u'empty group', empty, ['group'], group(opening, None, closing))
         pattern(alone_opening, alone_opening, ['open'], mo(opening))
@@ -784,7 +876,8 @@ def tokens():
     # agrees with it.
     for character, said in RELATIONS:
         if plural_relation(said) is not None:
-            pattern(said, u'$1 ' + plural_relation(said), [], cat('number set'), mo(character))
+            pattern(said, u'$1 ' + plural_relation(said), [], part('subject', cat('number set')),
+                    mo(character))
     pattern(u'there exists exactly one', u'there exists exactly one', ['prefix'],
             mo(u'∃'), mo(u'!'))
     for kind, table in (('operator', OPERATORS), ('relation', RELATIONS),
@@ -806,7 +899,16 @@ def database():
     del RECORDS[:]
     for section in SECTIONS:
         section()
+    check_parts(RECORDS)
     return list(RECORDS)
+
+
+def check_parts(records):
+    """Every part that a record gathers has a name."""
+    for record in records:
+        if None in parts.construct(record).names:
+            raise ValueError(u'a part of "%s" (%s) has no name'
+                             % (record['variable']['value'], record['output']))
 
 
 def serialised(records):
