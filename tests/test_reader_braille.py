@@ -172,6 +172,13 @@ UEB = [
                                                     mn(u'3')),
      u'⠰⠰⠰⠟⠀⠐⠶⠀⠩⠔⠼⠉⠭⠔⠼⠉⠐⠖⠽⠔⠼⠉⠬⠰⠄'),
     (mn(u'4') + mi(u'cos') + mn(u'5') + X, u'⠼⠙⠰⠉⠕⠎⠼⠑⠭'),
+    # After a numeral, the rest of its symbols-sequence is in grade 1: no
+    # indicator for a script after a letter, a bracket or a root's digits.
+    (mn(u'3') + sup(X, TWO), u'⠼⠉⠭⠔⠼⠃'),
+    (mn(u'4') + sup(mi(u'd'), mn(u'9')), u'⠼⠙⠰⠙⠔⠼⠊'),
+    (sup(row(mo(u'('), X, PLUS, ONE, mo(u')')), TWO), u'⠐⠣⠭⠐⠖⠼⠁⠐⠜⠔⠼⠃'),
+    (u'<msqrt>%s</msqrt>' % TWO, u'⠰⠩⠼⠃⠬'),
+    (sup(X, TWO) + PLUS + sup(Y, TWO), u'⠭⠰⠔⠼⠃⠐⠖⠽⠔⠼⠃'),
     (mn(u'2') + mo(u':') + mn(u'4'), u'⠼⠃⠒⠼⠙'),
     # Capitals: a letter, a word of capitals across letters.
     (mi(u'ABCD'), u'⠠⠠⠁⠃⠉⠙'),

@@ -21,7 +21,9 @@ cells of a formula's tokens, with what the code decides by context.
 - Grade 1: what would read as a contraction in grade 2 (a letter standing
   alone that is a wordsign, letters that are a shortform, script and
   grouping indicators, the signs of fractions and roots, primes and bars,
-  a sign of an initial-letter prefix and a letter, a shape) needs grade 1.
+  a sign of an initial-letter prefix and a letter, a shape) needs grade 1,
+  unless a numeral stands before it in its symbols-sequence: the numeric
+  indicator sets grade 1 to the sequence's end.
   One such symbol in a symbols-sequence takes the symbol indicator, more
   the word indicator at the sequence's start; three sequences that need
   it, or two of which one needs the word indicator, take the passage
@@ -63,9 +65,6 @@ NUMERIC_MODE = frozenset(['digit', 'numline'])
 # What may stand before and after a letter that stands alone.
 OPENERS = frozenset(u'([{“‘')
 CLOSERS = frozenset(u')]}”’,;:.?!')
-# Signs that a digit before them keeps from reading as a contraction, as it
-# does a sign of an initial-letter prefix and a letter.
-AFTER_DIGITS = frozenset(['sup', 'sub', 'index', 'prime'])
 TABLE_PARTS = frozenset(['table', 'row', 'cell'])
 
 
@@ -302,20 +301,17 @@ class Writer(object):
         if len(core) == 1 and items[core[0]].cells in LOWER_WORDSIGNS:
             return [core[0]]
         result = []
-        for position, index in enumerate(sequence):
+        for index in sequence:
             item = items[index]
-            if item.kind in ('letter', 'greek', 'digit', 'point', 'numline', 'punctuation',
-                             'comma'):
+            if item.kind in NUMERIC_MODE:
+                break   # the numeric indicator sets grade 1 to the sequence's end
+            if item.kind in ('letter', 'greek', 'point', 'punctuation', 'comma'):
                 continue
-            previous = items[sequence[position - 1]] if position else None
-            after_digits = previous is not None and previous.kind in NUMERIC_MODE
             cells = item.cells
             if len(cells) == 1 and cells in CONTRACTION_CELLS:
-                if not (after_digits and item.kind in AFTER_DIGITS):
-                    result.append(index)
+                result.append(index)
             elif len(cells) > 1 and cells[0] in INITIAL_PREFIXES and cells[1] in LETTER_CELLS:
-                if not after_digits:
-                    result.append(index)
+                result.append(index)
             elif len(cells) > 1 and cells[0] == u'⠫':
                 result.append(index)
         return result
