@@ -68,6 +68,8 @@ NEMETH = [
     (ONE + mo(u',') + TWO, u'⠼⠂⠠⠀⠼⠆'),
     (mo(u'(') + ONE + mo(u',') + u'<mtext>and </mtext>' + TWO + mo(u')'),
      u'⠷⠂⠠⠀⠁⠝⠙⠀⠼⠆⠾'),
+    # A denominator written as digit groups and commas is one number.
+    (frac(ONE, mn(u'10') + mo(u',') + mn(u'000')), u'⠹⠂⠌⠂⠴⠠⠴⠴⠴⠼'),
     # Styled numerals: the style, then the numeric indicator, each time.
     (u'<mn mathvariant="bold">8</mn>', u'⠸⠼⠦'),
     (mn(u'\U0001D7D2') + mn(u'5'), u'⠸⠼⠲⠼⠢'),
@@ -86,6 +88,9 @@ NEMETH = [
     (mi(u'ℝ'), u'⠨⠰⠠⠗'),
     (mi(u'ℓ'), u'⠈⠰⠇'),
     (mi(u'GF') + mo(u'(') + mi(u'p') + mo(u')'), u'⠠⠠⠛⠋⠷⠏⠾'),
+    # Greek letters of the mathematical alphabets: italic is the plain
+    # letter, bold is shown.
+    (mi(u'\U0001D6FC') + PLUS + mi(u'\U0001D6C3'), u'⠨⠁⠬⠸⠨⠃'),
     (mi(u'P') + mi(u'A'), u'⠠⠏⠠⠁'),
     # Operators unspaced, comparison signs spaced, but not beside brackets
     # and punctuation.
@@ -183,10 +188,17 @@ UEB = [
     # Capitals: a letter, a word of capitals across letters.
     (mi(u'ABCD'), u'⠠⠠⠁⠃⠉⠙'),
     (frac(mi(u'A') + mi(u'B'), mi(u'B')), u'⠰⠰⠷⠠⠠⠁⠃⠨⠌⠠⠃⠾'),
+    # A letter of its own with scripts is no part of a word of capitals,
+    # nor is a capital that follows one.
+    (u'<mi mathvariant="normal">N</mi>' + sub(u'<mi mathvariant="normal">H</mi>', mn(u'3')),
+     u'⠠⠝⠠⠓⠰⠢⠼⠉'),
+    (sub(mi(u'CO'), TWO), u'⠠⠠⠉⠕⠰⠢⠼⠃'),
     (mi(u'X') + mi(u'log') + Y, u'⠰⠠⠭⠀⠇⠕⠛⠀⠰⠽'),
     # Fractions: of digits, general; roots; scripts grouped when they hold
     # more than one item.
     (frac(mn(u'3'), mn(u'4')), u'⠼⠉⠌⠙'),
+    (frac(ONE, mn(u'10') + mo(u',') + mn(u'000')), u'⠼⠁⠌⠁⠚⠂⠚⠚⠚'),
+    (u'<msqrt><mrow/></msqrt>', u'⠰⠰⠩⠬'),
     (sup(X, mn(u'⅔')), u'⠭⠰⠔⠼⠃⠌⠉'),
     (sup(mi(u'e'), row(mo(u'('), sup(X, TWO), mo(u')'))), u'⠰⠰⠑⠔⠐⠣⠭⠔⠼⠃⠐⠜'),
     (sup(mi(u'a'), row(mo(u'-'), TWO, mi(u'b'))), u'⠰⠰⠁⠔⠣⠐⠤⠼⠃⠰⠃⠜'),
@@ -237,6 +249,17 @@ class CodesTest(unittest.TestCase):
             got, warnings = braille(code, ONE + mo(u'\u2a0c') + TWO)
             self.assertIn(u'⠿', got)
             self.assertEqual(warnings, [u'no braille for the character U+2A0C: written as ⠿'])
+
+    def test_odd_input_is_written_without_failing(self):
+        # Empty and half-made constructs: what shows is written, the rest
+        # warned of, and nothing raises.
+        for code in ('nemeth', 'ueb'):
+            for formula, expected in ((u'<mmultiscripts/>' + X, braille(code, X)[0]),
+                                      (u'<msqrt/>', {'nemeth': u'⠜⠻', 'ueb': u'⠰⠰⠩⠬'}[code])):
+                self.assertEqual(braille(code, formula), (expected, []), formula)
+            got, warnings = braille(code, u'<mfrac>%s</mfrac>' % X)
+            self.assertEqual(warnings, [u'no braille rule for mfrac: its parts are written one '
+                                        u'after another'])
 
     def test_a_part_of_a_rewritten_tree(self):
         # The braille of a subtree, as exploring shows the current part.

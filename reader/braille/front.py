@@ -15,6 +15,9 @@ as it is printed.
   other notation stays a menclose of one row, its first notation named.
 - mmultiscripts is written as scripts: the prescripts on an empty base
   before the base, then the base with its scripts; none is no script.
+- A part of a construct that is a number in groups of three digits with
+  commas between them (a denominator of 10,000) is one number; a square
+  root of nothing is the root's sign all the same.
 """
 
 from __future__ import absolute_import
@@ -34,6 +37,7 @@ SAME_CHARACTER = dict((key, value) for key, value in mathml.SAME_CHARACTER.items
                       if key not in KEPT)
 INVISIBLE = u'\u2062\u2063\u2064\u200b'
 LIMIT_PLACES = frozenset(['munder', 'mover', 'munderover'])
+EMPTY_SHOWN = frozenset(['msqrt'])
 # The widths of a space that shows: named spaces, and lengths in em.
 WIDE_SPACES = frozenset(['thickmathspace', 'verythickmathspace', 'veryverythickmathspace'])
 EM = re.compile(r'^\s*([0-9]*\.?[0-9]+)\s*em\s*$')
@@ -60,8 +64,30 @@ def finished(element, children):
         attrib = dict((local_name(key), value) for key, value in element.attrib.items())
         return Node(tag, [c if c is not None else Node('mrow') for c in children], attrib=attrib)
     if tag == 'mmultiscripts':
+        if not children:
+            return None
         return multiscripts([c if c is not None else Node('none') for c in children])
-    return mathml.finished(element, children)
+    if tag in mathml.PLACED:
+        children = [numeral(c) for c in children]
+    result = mathml.finished(element, children)
+    if tag in EMPTY_SHOWN and (result is None or not result.children):
+        result = Node(tag, [Node('mrow')])   # a root of nothing still shows its sign
+    return result
+
+
+def numeral(node):
+    """A part of a construct that is a number written in groups of digits
+    with commas between them (10,000 as mn, mo and mn) as one mn."""
+    if node is None or node.tag != 'mrow' or len(node.children) < 3 or len(node.children) % 2 == 0:
+        return node
+    groups, commas = node.children[::2], node.children[1::2]
+    if not all(c.tag == 'mo' and c.text == u',' for c in commas):
+        return node
+    if not all(g.tag == 'mn' and g.text.isdigit() and not g.attrib for g in groups):
+        return node
+    if not (len(groups[0].text) <= 3 and all(len(g.text) == 3 for g in groups[1:])):
+        return node
+    return Node('mn', text=u','.join(g.text for g in groups))
 
 
 def space():

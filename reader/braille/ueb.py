@@ -15,7 +15,8 @@ cells of a formula's tokens, with what the code decides by context.
   fraction of digits, and a small letter a to j after it takes the grade 1
   symbol indicator.
 - Capitals: the capital indicator, the capitals word indicator for two or
-  more capital letters in a row, and its terminator before a small letter.
+  more capital letters in a row (a letter of its own with scripts is not
+  one of them), and its terminator before a small letter.
 - Styles: the style's symbol indicator for one symbol, its word indicator
   and terminator for more.
 - Grade 1: what would read as a contraction in grade 2 (a letter standing
@@ -326,14 +327,16 @@ class Writer(object):
             if item.kind in ('letter', 'greek', 'function') and 'capital' in item.flags:
                 end = index
                 while (end + 1 < len(items) and items[end + 1].kind == 'letter'
-                       and 'capital' in items[end + 1].flags):
+                       and 'capital' in items[end + 1].flags
+                       and not self.scripted_apart(end + 1)):
                     end += 1
                 if item.kind == 'function':
                     end = index
                 if end > index and item.kind == 'letter':
                     result[index] = CAPITAL_WORD
                     following = items[end + 1] if end + 1 < len(items) else None
-                    if following is not None and following.kind == 'letter':
+                    if (following is not None and following.kind == 'letter'
+                            and 'capital' not in following.flags):
                         result[('end', end)] = CAPITAL_END
                 else:
                     result[index] = CAPITAL
@@ -341,6 +344,16 @@ class Writer(object):
                 continue
             index += 1
         return result
+
+    def scripted_apart(self, index):
+        """Whether a letter is a base of scripts of its own, apart from the
+        letter before it (the O of S and O with its scripts, not of CO₂):
+        it starts no capitals word with that letter."""
+        items = self.items
+        following = items[index + 1] if index + 1 < len(items) else None
+        word = items[index].token.word
+        return (following is not None and following.kind in ('sup', 'sub')
+                and (word is None or word != items[index - 1].token.word))
 
     def styles(self):
         """index: the style indicator before it; ('end', index): the style's
