@@ -153,6 +153,14 @@ NEMETH = [
     (sup(X, TWO) + mo(u',') + sup(Y, TWO), u'⠭⠘⠆⠠⠀⠽⠘⠆'),
     # Shapes are spaced from what follows.
     (mo(u'∠') + ONE, u'⠫⠪⠀⠼⠂'),
+    # Signs written in more than one way: a line over a letter is its bar,
+    # the increment sign is delta, straight quotes open and close by their
+    # place, a backslash between sets is their difference.
+    (u'<mover>%s<mo>―</mo></mover>' % mi(u'z'), u'⠵⠱'),
+    (mi(u'∆') + X, u'⠨⠠⠙⠭'),
+    (u'<mtext>"a"</mtext>', u'⠦⠁⠸⠴'),
+    (mi(u'A') + mo(u'\\') + mi(u'B'), u'⠠⠁⠸⠡⠠⠃'),
+    (mo(u'‖') + mi(u'v') + mo(u'‖'), u'⠳⠳⠧⠳⠳'),
 ]
 
 # The same for UEB technical material.
@@ -214,6 +222,8 @@ UEB = [
     (mo(u'∀') + Y + mo(u'∈') + mi(u'Y'), u'⠰⠰⠰⠘⠁⠽⠀⠘⠑⠀⠠⠽⠰⠄'),
     (mn(u'123') + u'<mtext>&#xA0;</mtext>' + mn(u'456'), u'⠼⠁⠃⠉⠀⠼⠙⠑⠋'),
     (mn(u'3') + PLUS + mn(u'7') + EQUALS + mo(u'?'), u'⠼⠉⠐⠖⠼⠛⠀⠐⠶⠀⠰⠦'),
+    (u'<mover>%s<mo>―</mo></mover>' % mi(u'z'), u'⠵⠰⠱'),
+    (u'<mtext>the "odd" ones</mtext>', u'⠮⠀⠘⠦⠕⠙⠙⠘⠴⠀⠐⠕⠎'),
 ]
 
 

@@ -7,7 +7,9 @@ as it is printed.
   blank: an mtext or mo of blanks (no-break spaces), an mspace of a thick
   space or more (0.25em), and the blanks at either end of an mtext. A thinner
   mspace shows nothing.
-- The long right arrow stays itself (speech says it as the arrow).
+- The long right arrow stays itself (speech says it as the arrow); a
+  straight double quote is the opening or the closing quote by its place;
+  a line written over or under is a bar.
 - munder, mover and munderover on a big operator (a sum, a union) stay
   themselves: braille writes limits below and above apart from scripts.
   On an operator in letters (lim, max) they are scripts, as for speech.
@@ -35,6 +37,10 @@ OVER_BAR, UNDER_BAR = u'\u00af', u'_'
 KEPT = frozenset([u'\u27f6'])
 SAME_CHARACTER = dict((key, value) for key, value in mathml.SAME_CHARACTER.items()
                       if key not in KEPT)
+SAME_CHARACTER.update({u'\u2206': u'\u0394', u'\u2149': u'j', u'\u2145': u'D'})
+# Lines that stand for a bar when they are written over or under.
+LINES = frozenset(u'\u2015\u2500')
+QUOTE = u'"'
 INVISIBLE = u'\u2062\u2063\u2064\u200b'
 LIMIT_PLACES = frozenset(['munder', 'mover', 'munderover'])
 EMPTY_SHOWN = frozenset(['msqrt'])
@@ -69,6 +75,9 @@ def finished(element, children):
         return multiscripts([c if c is not None else Node('none') for c in children])
     if tag in mathml.PLACED:
         children = [numeral(c) for c in children]
+    if (tag in ('mover', 'munder') and len(children) == 2 and children[1] is not None
+            and children[1].tag == 'mo' and children[1].text in LINES):
+        children = [children[0], Node('mo', text=OVER_BAR if tag == 'mover' else UNDER_BAR)]
     result = mathml.finished(element, children)
     if tag in EMPTY_SHOWN and (result is None or not result.children):
         result = Node(tag, [Node('mrow')])   # a root of nothing still shows its sign
@@ -113,8 +122,17 @@ def token(element, tag):
     if tag == 'mtext':
         text = u' '.join(text.split())
         text = (SPACE if raw[0].isspace() else u'') + text + (SPACE if raw[-1].isspace() else u'')
-        return Node(tag, text=text, attrib=attrib)
-    return mathml.token(tag, u''.join(SAME_CHARACTER.get(c, c) for c in text), attrib)
+        return Node(tag, text=quoted(text), attrib=attrib)
+    return mathml.token(tag, u''.join(SAME_CHARACTER.get(c, c) for c in quoted(text)), attrib)
+
+
+def quoted(text):
+    """A straight double quote as the opening quote at the start or after a
+    blank or bracket, else as the closing one."""
+    if QUOTE not in text:
+        return text
+    return u''.join((u'\u201c' if index == 0 or text[index - 1] in u' ([{' else u'\u201d')
+                    if c == QUOTE else c for index, c in enumerate(text))
 
 
 def is_big_operator(node):
