@@ -92,6 +92,7 @@ NEMETH = [
     # letter, bold is shown.
     (mi(u'\U0001D6FC') + PLUS + mi(u'\U0001D6C3'), u'⠨⠁⠬⠸⠨⠃'),
     (mi(u'P') + mi(u'A'), u'⠠⠏⠠⠁'),
+    (sub(mi(u'SL'), TWO) + mo(u'(') + mi(u'F') + mo(u')'), u'⠠⠠⠎⠇⠆⠷⠠⠋⠾'),
     # Operators unspaced, comparison signs spaced, but not beside brackets
     # and punctuation.
     (X + PLUS + Y + EQUALS + mi(u'z'), u'⠭⠬⠽⠀⠨⠅⠀⠵'),
@@ -135,6 +136,13 @@ NEMETH = [
     (u'<mover>%s<mo>→</mo></mover>' % row(mi(u'A'), mi(u'B')), u'⠐⠠⠁⠠⠃⠣⠫⠕⠻'),
     (sup(mi(u'f'), mo(u'′')) + mo(u'(') + X + mo(u')'), u'⠋⠄⠷⠭⠾'),
     (u'<msubsup>%s%s%s</msubsup>' % (X, mi(u'a'), mo(u'′')), u'⠭⠄⠰⠁'),
+    (sup(mi(u'f'), row(*[mo(u'′')] * 4)), u'⠋⠄⠄⠄⠄'),
+    # A binomial coefficient: a fraction without a line in brackets, or a
+    # table of one column whose intent says it is one.
+    (mo(u'(') + u'<mfrac linethickness="0">%s%s</mfrac>' % (mi(u'm'), TWO) + mo(u')'),
+     u'⠷⠍⠩⠆⠾'),
+    (u'<mrow intent="binomial($a,$b)">%s<mtable><mtr><mtd>%s</mtd></mtr><mtr><mtd>%s</mtd>'
+     u'</mtr></mtable>%s</mrow>' % (mo(u'('), mi(u'm'), TWO, mo(u')')), u'⠷⠍⠩⠆⠾'),
     # Scripts before the base, and a subscript alone in mmultiscripts.
     (sub(mi(u'P'), ONE) + u'<mmultiscripts>%s<mprescripts/>%s<none/></mmultiscripts>'
      % (mi(u'Q'), TWO), u'⠠⠏⠂⠰⠆⠐⠠⠟'),
@@ -150,6 +158,7 @@ NEMETH = [
     (sub(mi(u'a'), ONE) + mo(u'⋯') + sub(mi(u'a'), N), u'⠁⠂⠀⠄⠄⠄⠀⠁⠰⠝'),
     (sup(mi(u'a'), N) + mo(u'⋯') + PLUS + mi(u'b'), u'⠁⠘⠝⠐⠄⠄⠄⠀⠬⠃'),
     (mo(u'(') + ONE + mo(u')') + mo(u'.'), u'⠷⠂⠾⠸⠲'),
+    (X + EQUALS + ONE + mo(u';') + Y + EQUALS + TWO, u'⠭⠀⠨⠅⠀⠼⠂⠸⠆⠀⠽⠀⠨⠅⠀⠼⠆'),
     (sup(X, TWO) + mo(u',') + sup(Y, TWO), u'⠭⠘⠆⠠⠀⠽⠘⠆'),
     # Shapes are spaced from what follows.
     (mo(u'∠') + ONE, u'⠫⠪⠀⠼⠂'),
@@ -240,6 +249,14 @@ class CodesTest(unittest.TestCase):
 
     def test_ueb(self):
         self.check('ueb', UEB)
+
+    def test_a_limit_name_in_mi_is_written_as_in_mo(self):
+        below = row(X, mo(u'→'), mn(u'0'))
+        for code in ('nemeth', 'ueb'):
+            written = [braille(code, u'<munder>%s%s</munder>' % (name, below) + mi(u'f'))
+                       for name in (mi(u'lim'), mo(u'lim'))]
+            self.assertEqual(written[0], written[1])
+            self.assertEqual(written[0][1], [])
 
     def test_styled_letters_beyond_the_first_plane(self):
         # A narrow interpreter holds them as two surrogates: one letter all

@@ -12,7 +12,10 @@ as it is printed.
   a line written over or under is a bar.
 - munder, mover and munderover on a big operator (a sum, a union) stay
   themselves: braille writes limits below and above apart from scripts.
-  On an operator in letters (lim, max) they are scripts, as for speech.
+  On an operator in letters (lim, max), in an mo or an mi, they are
+  scripts, as for speech.
+- A row whose intent is a binomial coefficient, a table of one column in
+  brackets, is the brackets around a fraction without a line.
 - menclose with a bar on top or below is mover or munder with a bar; any
   other notation stays a menclose of one row, its first notation named.
 - mmultiscripts is written as scripts: the prescripts on an empty base
@@ -44,6 +47,7 @@ QUOTE = u'"'
 INVISIBLE = u'\u2062\u2063\u2064\u200b'
 LIMIT_PLACES = frozenset(['munder', 'mover', 'munderover'])
 EMPTY_SHOWN = frozenset(['msqrt'])
+LIMIT_NAMES = frozenset(u'lim liminf limsup max min sup inf'.split())
 # The widths of a space that shows: named spaces, and lengths in em.
 WIDE_SPACES = frozenset(['thickmathspace', 'verythickmathspace', 'veryverythickmathspace'])
 EM = re.compile(r'^\s*([0-9]*\.?[0-9]+)\s*em\s*$')
@@ -73,6 +77,10 @@ def finished(element, children):
         if not children:
             return None
         return multiscripts([c if c is not None else Node('none') for c in children])
+    if tag in LIMIT_PLACES and children and is_limit_name(children[0]):
+        children = [Node('mo', text=children[0].text)] + children[1:]
+    if tag == 'mrow' and element.get('intent', u'').startswith(u'binomial('):
+        children = binomial(children)
     if tag in mathml.PLACED:
         children = [numeral(c) for c in children]
     if (tag in ('mover', 'munder') and len(children) == 2 and children[1] is not None
@@ -82,6 +90,27 @@ def finished(element, children):
     if tag in EMPTY_SHOWN and (result is None or not result.children):
         result = Node(tag, [Node('mrow')])   # a root of nothing still shows its sign
     return result
+
+
+def is_limit_name(node):
+    """Whether a node is the name of a limit in an mi (lim, max): below and
+    above it are its scripts, as they are of the name in an mo."""
+    return node is not None and node.tag == 'mi' and node.text in LIMIT_NAMES
+
+
+def binomial(children):
+    """The children of a row that is a binomial coefficient written as a
+    table of one column in brackets: the brackets around the two parts as a
+    fraction without a line."""
+    shown = [c for c in children if c is not None]
+    if len(shown) != 3 or shown[1].tag != 'mtable' or len(shown[1].children) != 2:
+        return children
+    parts = [row.children[0] for row in shown[1].children
+             if row.tag == 'mtr' and len(row.children) == 1]
+    if len(parts) != 2:
+        return children
+    parts = [row_of(part.children) if part.tag == 'mtd' else part for part in parts]
+    return [shown[0], Node('mfrac', parts, attrib={'linethickness': u'0'}), shown[2]]
 
 
 def numeral(node):

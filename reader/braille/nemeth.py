@@ -7,8 +7,8 @@ what the code decides by context.
   space after them (after the scripts of the name); the comma of a list a
   space after it; an ellipsis a space on each side (the baseline indicator
   after a script before it); a colon a space after
-  it when it introduces a mapping or a set's condition. Blanks in a row
-  become one.
+  it when it introduces a mapping or a set's condition, a semicolon a space
+  after it. Blanks in a row become one.
 - Level indicators: superscript, subscript and every deeper level, shown by
   the whole path (sup of sub); a numeral as the first subscript of a letter
   needs none. The level is restated after each change back, and after a
@@ -210,6 +210,9 @@ def spaced(items):
                 wanted.setdefault(end + 1, 'function')
         elif kind == 'comma' and not item.level and not closed_after(items, index):
             wanted.setdefault(after, 'comma')
+        elif (kind == 'punctuation' and item.text == u';' and not item.level
+              and not closed_after(items, index)):
+            wanted.setdefault(after, 'semicolon')
         elif kind == 'ellipsis':
             # After a script the baseline indicator stands for the space.
             if not open_before(items, index) and not after_level(items, index):
@@ -489,7 +492,7 @@ def capital_word(items, index, words):
     letters = [i for i in members if i.kind in ('letter', 'greek')]
     if len(letters) < 2 or not all('capital' in i.flags for i in letters):
         return None
-    last = positions[-1]
+    last = script_end(items, positions[-1])   # a name's scripts (GL with 2) go with it
     following = items[last + 1] if last + 1 < len(items) else None
     wordlike = (item.token.source == 'mtext' or members[-1].applied
                 or following is not None and following.kind == 'open')
