@@ -162,12 +162,16 @@ NEMETH = [
     (sup(X, TWO) + mo(u',') + sup(Y, TWO), u'⠭⠘⠆⠠⠀⠽⠘⠆'),
     # Shapes are spaced from what follows.
     (mo(u'∠') + ONE, u'⠫⠪⠀⠼⠂'),
+    (mo(u'□') + mi(u'A') + mi(u'B') + mi(u'C') + mi(u'D'), u'⠫⠲⠀⠠⠁⠠⠃⠠⠉⠠⠙'),
+    # Punctuation of words in a text is theirs: no indicator.
+    (u'<mtext>Let </mtext>' + X + u'<mtext> be one.</mtext>',
+     u'⠠⠇⠑⠞⠀⠰⠭⠀⠃⠑⠀⠕⠝⠑⠲'),
     # Signs written in more than one way: a line over a letter is its bar,
     # the increment sign is delta, straight quotes open and close by their
     # place, a backslash between sets is their difference.
     (u'<mover>%s<mo>―</mo></mover>' % mi(u'z'), u'⠵⠱'),
     (mi(u'∆') + X, u'⠨⠠⠙⠭'),
-    (u'<mtext>"a"</mtext>', u'⠦⠁⠸⠴'),
+    (u'<mtext>"a"</mtext>', u'⠦⠁⠴'),
     (mi(u'A') + mo(u'\\') + mi(u'B'), u'⠠⠁⠸⠡⠠⠃'),
     (mo(u'‖') + mi(u'v') + mo(u'‖'), u'⠳⠳⠧⠳⠳'),
 ]

@@ -24,8 +24,8 @@ what the code decides by context.
   between spaces, punctuation, the start and the end (and the grouping
   symbols that enclose it alone), but not beside a comparison sign, after
   a function name or a shape, or in an enclosed list.
-- The punctuation indicator before punctuation; the comma in a script is
-  its own sign.
+- The punctuation indicator before punctuation, but not after a word of
+  the same text; the comma in a script is its own sign.
 - Capitals, Greek letters and styles: the capital indicator (doubled for a
   word of capitals), the Greek indicator, and the style's indicator with
   the English-letter or Greek indicator after it.
@@ -320,7 +320,7 @@ class Writer(object):
             return
         if kind in ('punctuation',) and item.text not in OPENING_PUNCTUATION:
             self.printed = item.level
-            self.emit(PUNCTUATION + item.cells)
+            self.emit((u'' if self.in_words(index) else PUNCTUATION) + item.cells)
             return
         if kind == 'comma':
             if item.level:
@@ -358,6 +358,14 @@ class Writer(object):
                     and items[index - 1].kind == 'prefix' and items[index - 1].text in TILDES):
                 self.emit(MULTIPURPOSE)
             self.emit(item.prefix + item.cells)
+
+    def in_words(self, index):
+        """Whether punctuation follows a word of the same text: it is the
+        text's own and takes no indicator."""
+        item = self.items[index]
+        previous = self.items[index - 1] if index else None
+        return (item.token.source == 'mtext' and previous is not None
+                and previous.kind == 'letter' and previous.token.word == item.token.word)
 
     def enlarged(self, index, step=1):
         """Whether a bracket encloses a table: right before it, or right
