@@ -230,6 +230,7 @@ UEB = [
     (X + mi(u'sin') + mn(u'60'), u'⠰⠭⠀⠎⠔⠼⠋⠚'),
     (mi(u'argument') + mo(u'\u2061') + mo(u'(') + mi(u'f') + mo(u')'), u'⠜⠛⠥⠰⠞⠐⠣⠋⠐⠜'),
     (u'<mtext>error function </mtext>' + mi(u'erf'), u'⠻⠗⠕⠗⠀⠋⠥⠝⠉⠰⠝⠀⠻⠋'),
+    (u'<mtext>Let </mtext>' + X + u'<mtext> be one.</mtext>', u'⠠⠇⠑⠞⠀⠰⠭⠀⠆⠀⠐⠕⠲'),
     # Signs: prefixes, comparison signs spaced, blanks kept.
     (mo(u'~') + mi(u'p'), u'⠈⠔⠏'),
     (mo(u'∀') + Y + mo(u'∈') + mi(u'Y'), u'⠰⠰⠰⠘⠁⠽⠀⠘⠑⠀⠠⠽⠰⠄'),

@@ -299,7 +299,8 @@ class Writer(object):
             letters = u''.join(LETTER_OF.get(items[i].cells, u'') for i in core)
             if len(letters) == len(core) and reads_as_word(letters):
                 return [core[0]]
-        if len(core) == 1 and items[core[0]].cells in LOWER_WORDSIGNS:
+        if (len(core) == 1 and items[core[0]].cells in LOWER_WORDSIGNS
+                and items[core[0]].kind != 'letter'):   # a word of a text (be) is itself
             return [core[0]]
         result = []
         for index in sequence:
