@@ -235,6 +235,10 @@ UEB = [
     (mo(u'~') + mi(u'p'), u'⠈⠔⠏'),
     (mo(u'∀') + Y + mo(u'∈') + mi(u'Y'), u'⠰⠰⠰⠘⠁⠽⠀⠘⠑⠀⠠⠽⠰⠄'),
     (mn(u'123') + u'<mtext>&#xA0;</mtext>' + mn(u'456'), u'⠼⠁⠃⠉⠀⠼⠙⠑⠋'),
+    # A comparison sign in a limit or a script is unspaced, as printed.
+    (u'<munderover><mo>∑</mo>%s%s</munderover>' % (row(mi(u'i'), EQUALS, ONE), N) + mi(u'i'),
+     u'⠠⠨⠎⠨⠢⠰⠣⠊⠐⠶⠼⠁⠜⠨⠔⠝⠊'),
+    (sub(X, row(mi(u'i'), EQUALS, ONE)) + EQUALS + TWO, u'⠰⠰⠭⠢⠣⠊⠐⠶⠼⠁⠜⠀⠐⠶⠀⠼⠃'),
     (mn(u'3') + PLUS + mn(u'7') + EQUALS + mo(u'?'), u'⠼⠉⠐⠖⠼⠛⠀⠐⠶⠀⠰⠦'),
     (u'<mover>%s<mo>―</mo></mover>' % mi(u'z'), u'⠵⠰⠱'),
     (u'<mtext>the "odd" ones</mtext>', u'⠮⠀⠘⠦⠕⠙⠙⠘⠴⠀⠐⠕⠎'),

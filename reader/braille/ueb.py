@@ -3,7 +3,7 @@
 cells of a formula's tokens, with what the code decides by context.
 
 - Spaces: a comparison sign has a space on each side (none next to a
-  bracket or punctuation); a function name one before it after a letter,
+  bracket or punctuation, nor in a script, a limit or an index); a function name one before it after a letter,
   and one after it before a small letter. Blanks in a row become one.
 - Words of letters (in a text, or a name of three letters or more) are
   written in contracted braille; a word of capitals is spelled.
@@ -117,8 +117,13 @@ def contracted_words(items):
 def spaced(items):
     wanted = {}
     matched(items)
+    scripts = []   # the ends of the scripts, limits and indices open here
     for index, item in enumerate(items):
-        if item.kind == 'comparison':
+        while scripts and scripts[-1] < index:
+            scripts.pop()
+        if item.kind in SCRIPTED and item.kind != 'group' and item.closes is not None:
+            scripts.append(item.closes)
+        if item.kind == 'comparison' and not scripts:
             if not open_before(items, index):
                 wanted.setdefault(index, 'comparison')
             if not closed_after(items, index):
