@@ -7,7 +7,7 @@ cells: one line a failing case, then the share of exact formulas per code.
 CASES is a .json file of {"cases": [{"code", "mathml", "braille", "suite",
 "test"}]}, the braille in Unicode braille, or a .tsv file of lines "code,
 name, ASCII braille, content of the math element" parted by tabs (lines
-starting with # are comments), as scripts/braille_rules.tsv. --show also
+starting with # are comments), as tests/braille_rules.tsv. --show also
 prints each passing case.
 """
 
@@ -24,7 +24,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 if ROOT not in sys.path:
     sys.path.insert(0, ROOT)
 
-from reader.braille.cells import ASCII  # noqa: E402
+from reader.braille.cells import from_ascii_braille  # noqa: E402
 from reader.braille.codes import Code  # noqa: E402
 from reader.errors import InputError  # noqa: E402
 from reader.inputs import mathml  # noqa: E402
@@ -50,7 +50,7 @@ def table_cases(source):
         code, name, brf, content = line.split(u'\t')
         cases.append({'code': code, 'suite': os.path.basename(source.name), 'test': name,
                       'mathml': u'<math>%s</math>' % content,
-                      'braille': u''.join(unichr(0x2800 + ASCII.index(c)) for c in brf.upper())})
+                      'braille': from_ascii_braille(brf)})
     return cases
 
 

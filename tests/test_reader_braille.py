@@ -5,13 +5,14 @@ rule; the command's --braille and --brf; the databases their generators
 write."""
 
 import io
+import os
 import unittest
 
 from support.reader import Refusals, run
 
 # support.reader puts the repository root on sys.path.
 from reader.braille import make_nemeth, make_ueb
-from reader.braille.cells import ascii_braille, cell, cells, dots
+from reader.braille.cells import ascii_braille, cell, cells, dots, from_ascii_braille
 from reader.braille.codes import Code
 from reader.braille.records import serialised
 from reader.inputs import mathml
@@ -245,8 +246,29 @@ UEB = [
 ]
 
 
+# More formulas of each code's rules, in ASCII braille: code, name, cells,
+# the content of the math element.
+RULES = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'braille_rules.tsv')
+
+
+def rules_table():
+    with io.open(RULES, encoding='utf-8') as source:
+        rows = [line.rstrip(u'\n').split(u'\t') for line in source
+                if line.strip() and not line.startswith(u'#')]
+    return [(code, name, from_ascii_braille(brf), formula) for code, name, brf, formula in rows]
+
+
 class CodesTest(unittest.TestCase):
     """Each code's rules on the formulas that show them."""
+
+    def test_rules_table(self):
+        wrong = []
+        for code, name, expected, formula in rules_table():
+            got, warnings = braille(code, formula)
+            if (got, warnings) != (expected, []):
+                wrong.append(u'%s %s: %s, not %s %s' % (code, name, ascii_braille(got),
+                                                        ascii_braille(expected), warnings))
+        self.assertEqual(wrong, [])
 
     def check(self, code, table):
         for formula, expected in table:
@@ -328,6 +350,12 @@ class CellsTest(unittest.TestCase):
         self.assertEqual(cell(u'1346'), u'⠭')
         self.assertEqual(cells(u'3456 1-2 0'), u'⠼⠁⠂⠀')
         self.assertEqual(dots(u'⠿'), u'123456')
+
+    def test_from_ascii_braille(self):
+        self.assertEqual(from_ascii_braille(u'#a .k'), u'⠼⠁⠀⠨⠅')
+        every = u''.join(unichr(0x2800 + bits) for bits in range(64))
+        self.assertEqual(from_ascii_braille(ascii_braille(every)), every)
+        self.assertRaises(ValueError, from_ascii_braille, u'|')
 
     def test_ascii_braille(self):
         pairs = [(u'⠀', u' '), (u'⠁', u'A'), (u'⠂', u'1'), (u'⠼', u'#'), (u'⠿', u'='),
