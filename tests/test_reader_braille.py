@@ -187,6 +187,9 @@ UEB = [
     (mn(u'2') + X, u'⠼⠃⠭'),
     (mn(u'3') + PLUS + mn(u'7'), u'⠼⠉⠐⠖⠼⠛'),
     (mn(u'67') + u'<mn mathvariant="bold">8</mn>' + mn(u'45'), u'⠼⠋⠛⠘⠆⠼⠓⠙⠑'),
+    # A repeating digit with its dot or bar goes on with the number.
+    (mn(u'0.') + u'<mover>%s<mo>˙</mo></mover>' % mn(u'3'), u'⠼⠚⠲⠉⠘⠲'),
+    (mn(u'0.1') + u'<mover>%s<mo>¯</mo></mover>' % mn(u'6'), u'⠼⠚⠲⠁⠋⠱'),
     # Grade 1: a letter standing alone, one symbol or a word of them, a
     # passage.
     (X, u'⠰⠭'),

@@ -37,7 +37,7 @@ from __future__ import absolute_import
 from reader.braille.cells import BLANK
 from reader.braille.contractions import contracted, reads_as_word
 from reader.braille.passes import (
-    OPENING, closed_after, matched, open_before, prepared, respaced, style_of)
+    OPENING, closed_after, matched, numeral_follows, open_before, prepared, respaced, style_of)
 
 NUMERIC = u'⠼'
 GRADE1 = u'⠰'
@@ -230,8 +230,11 @@ class Writer(object):
                 numeric = digits = False
                 continue
             if not item.cells:
-                if item.kind in OPENING or item.kind == 'end':
-                    numeric = False   # a number after a script is a number of its own
+                # A number after a script is a number of its own; a digit
+                # that a modifier stands on goes on with the number.
+                if (item.kind in OPENING and item.kind != 'group' or item.kind == 'end'
+                        and not (item.opens is not None and items[item.opens].kind == 'group')):
+                    numeric = False
                 continue
             prefix = u''
             if index in word:
@@ -264,8 +267,7 @@ class Writer(object):
         return u''.join(out)
 
     def starts_numeral(self, index):
-        following = self.items[index + 1] if index + 1 < len(self.items) else None
-        return following is not None and following.kind == 'digit'
+        return numeral_follows(self.items, index)
 
     def table_part(self, index, item):
         previous = self.items[index - 1] if index else None
