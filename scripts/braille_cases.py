@@ -2,10 +2,13 @@
 """Runs braille cases through the reader and tells which give the expected
 cells: one line a failing case, then the share of exact formulas per code.
 
-    PYTHONPATH=build /usr/bin/python2.7 scripts/braille_cases.py CASES.json [--show] [--code CODE]
+    PYTHONPATH=build /usr/bin/python2.7 scripts/braille_cases.py CASES [--show] [--code CODE]
 
-CASES.json holds {"cases": [{"code", "mathml", "braille", "suite", "test"}]};
-the braille is Unicode braille. --show also prints each passing case.
+CASES is a .json file of {"cases": [{"code", "mathml", "braille", "suite",
+"test"}]}, the braille in Unicode braille, or a .tsv file of lines "code,
+name, ASCII braille, content of the math element" parted by tabs (lines
+starting with # are comments), as tests/braille_rules.tsv. --show also
+prints each passing case.
 """
 
 from __future__ import absolute_import
@@ -21,6 +24,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 if ROOT not in sys.path:
     sys.path.insert(0, ROOT)
 
+from reader.braille.cells import from_ascii_braille  # noqa: E402
 from reader.braille.codes import Code  # noqa: E402
 from reader.errors import InputError  # noqa: E402
 from reader.inputs import mathml  # noqa: E402
@@ -35,6 +39,21 @@ def braille_of(code, text):
         return None, error.args[0]
 
 
+def table_cases(source):
+    """The cases of a table of tab-separated lines, the braille given in
+    ASCII braille."""
+    cases = []
+    for line in source:
+        line = line.rstrip(u'\r\n')
+        if not line.strip() or line.startswith(u'#'):
+            continue
+        code, name, brf, content = line.split(u'\t')
+        cases.append({'code': code, 'suite': os.path.basename(source.name), 'test': name,
+                      'mathml': u'<math>%s</math>' % content,
+                      'braille': from_ascii_braille(brf)})
+    return cases
+
+
 def main(argv):
     arguments = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     arguments.add_argument('cases')
@@ -42,7 +61,10 @@ def main(argv):
     arguments.add_argument('--code')
     options = arguments.parse_args(argv)
     with io.open(options.cases, encoding='utf-8') as source:
-        cases = json.load(source)['cases']
+        if options.cases.endswith('.tsv'):
+            cases = table_cases(source)
+        else:
+            cases = json.load(source)['cases']
     out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)
     totals, passed = collections.Counter(), collections.Counter()
     for case in cases:

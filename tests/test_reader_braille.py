@@ -5,13 +5,14 @@ rule; the command's --braille and --brf; the databases their generators
 write."""
 
 import io
+import os
 import unittest
 
 from support.reader import Refusals, run
 
 # support.reader puts the repository root on sys.path.
 from reader.braille import make_nemeth, make_ueb
-from reader.braille.cells import ascii_braille, cell, cells, dots
+from reader.braille.cells import ascii_braille, cell, cells, dots, from_ascii_braille
 from reader.braille.codes import Code
 from reader.braille.records import serialised
 from reader.inputs import mathml
@@ -68,6 +69,8 @@ NEMETH = [
     (ONE + mo(u',') + TWO, u'⠼⠂⠠⠀⠼⠆'),
     (mo(u'(') + ONE + mo(u',') + u'<mtext>and </mtext>' + TWO + mo(u')'),
      u'⠷⠂⠠⠀⠁⠝⠙⠀⠼⠆⠾'),
+    # A denominator written as digit groups and commas is one number.
+    (frac(ONE, mn(u'10') + mo(u',') + mn(u'000')), u'⠹⠂⠌⠂⠴⠠⠴⠴⠴⠼'),
     # Styled numerals: the style, then the numeric indicator, each time.
     (u'<mn mathvariant="bold">8</mn>', u'⠸⠼⠦'),
     (mn(u'\U0001D7D2') + mn(u'5'), u'⠸⠼⠲⠼⠢'),
@@ -86,7 +89,11 @@ NEMETH = [
     (mi(u'ℝ'), u'⠨⠰⠠⠗'),
     (mi(u'ℓ'), u'⠈⠰⠇'),
     (mi(u'GF') + mo(u'(') + mi(u'p') + mo(u')'), u'⠠⠠⠛⠋⠷⠏⠾'),
+    # Greek letters of the mathematical alphabets: italic is the plain
+    # letter, bold is shown.
+    (mi(u'\U0001D6FC') + PLUS + mi(u'\U0001D6C3'), u'⠨⠁⠬⠸⠨⠃'),
     (mi(u'P') + mi(u'A'), u'⠠⠏⠠⠁'),
+    (sub(mi(u'SL'), TWO) + mo(u'(') + mi(u'F') + mo(u')'), u'⠠⠠⠎⠇⠆⠷⠠⠋⠾'),
     # Operators unspaced, comparison signs spaced, but not beside brackets
     # and punctuation.
     (X + PLUS + Y + EQUALS + mi(u'z'), u'⠭⠬⠽⠀⠨⠅⠀⠵'),
@@ -130,6 +137,13 @@ NEMETH = [
     (u'<mover>%s<mo>→</mo></mover>' % row(mi(u'A'), mi(u'B')), u'⠐⠠⠁⠠⠃⠣⠫⠕⠻'),
     (sup(mi(u'f'), mo(u'′')) + mo(u'(') + X + mo(u')'), u'⠋⠄⠷⠭⠾'),
     (u'<msubsup>%s%s%s</msubsup>' % (X, mi(u'a'), mo(u'′')), u'⠭⠄⠰⠁'),
+    (sup(mi(u'f'), row(*[mo(u'′')] * 4)), u'⠋⠄⠄⠄⠄'),
+    # A binomial coefficient: a fraction without a line in brackets, or a
+    # table of one column whose intent says it is one.
+    (mo(u'(') + u'<mfrac linethickness="0">%s%s</mfrac>' % (mi(u'm'), TWO) + mo(u')'),
+     u'⠷⠍⠩⠆⠾'),
+    (u'<mrow intent="binomial($a,$b)">%s<mtable><mtr><mtd>%s</mtd></mtr><mtr><mtd>%s</mtd>'
+     u'</mtr></mtable>%s</mrow>' % (mo(u'('), mi(u'm'), TWO, mo(u')')), u'⠷⠍⠩⠆⠾'),
     # Scripts before the base, and a subscript alone in mmultiscripts.
     (sub(mi(u'P'), ONE) + u'<mmultiscripts>%s<mprescripts/>%s<none/></mmultiscripts>'
      % (mi(u'Q'), TWO), u'⠠⠏⠂⠰⠆⠐⠠⠟'),
@@ -145,9 +159,22 @@ NEMETH = [
     (sub(mi(u'a'), ONE) + mo(u'⋯') + sub(mi(u'a'), N), u'⠁⠂⠀⠄⠄⠄⠀⠁⠰⠝'),
     (sup(mi(u'a'), N) + mo(u'⋯') + PLUS + mi(u'b'), u'⠁⠘⠝⠐⠄⠄⠄⠀⠬⠃'),
     (mo(u'(') + ONE + mo(u')') + mo(u'.'), u'⠷⠂⠾⠸⠲'),
+    (X + EQUALS + ONE + mo(u';') + Y + EQUALS + TWO, u'⠭⠀⠨⠅⠀⠼⠂⠸⠆⠀⠽⠀⠨⠅⠀⠼⠆'),
     (sup(X, TWO) + mo(u',') + sup(Y, TWO), u'⠭⠘⠆⠠⠀⠽⠘⠆'),
     # Shapes are spaced from what follows.
     (mo(u'∠') + ONE, u'⠫⠪⠀⠼⠂'),
+    (mo(u'□') + mi(u'A') + mi(u'B') + mi(u'C') + mi(u'D'), u'⠫⠲⠀⠠⠁⠠⠃⠠⠉⠠⠙'),
+    # Punctuation of words in a text is theirs: no indicator.
+    (u'<mtext>Let </mtext>' + X + u'<mtext> be one.</mtext>',
+     u'⠠⠇⠑⠞⠀⠰⠭⠀⠃⠑⠀⠕⠝⠑⠲'),
+    # Signs written in more than one way: a line over a letter is its bar,
+    # the increment sign is delta, straight quotes open and close by their
+    # place, a backslash between sets is their difference.
+    (u'<mover>%s<mo>―</mo></mover>' % mi(u'z'), u'⠵⠱'),
+    (mi(u'∆') + X, u'⠨⠠⠙⠭'),
+    (u'<mtext>"a"</mtext>', u'⠦⠁⠴'),
+    (mi(u'A') + mo(u'\\') + mi(u'B'), u'⠠⠁⠸⠡⠠⠃'),
+    (mo(u'‖') + mi(u'v') + mo(u'‖'), u'⠳⠳⠧⠳⠳'),
 ]
 
 # The same for UEB technical material.
@@ -160,6 +187,9 @@ UEB = [
     (mn(u'2') + X, u'⠼⠃⠭'),
     (mn(u'3') + PLUS + mn(u'7'), u'⠼⠉⠐⠖⠼⠛'),
     (mn(u'67') + u'<mn mathvariant="bold">8</mn>' + mn(u'45'), u'⠼⠋⠛⠘⠆⠼⠓⠙⠑'),
+    # A repeating digit with its dot or bar goes on with the number.
+    (mn(u'0.') + u'<mover>%s<mo>˙</mo></mover>' % mn(u'3'), u'⠼⠚⠲⠉⠘⠲'),
+    (mn(u'0.1') + u'<mover>%s<mo>¯</mo></mover>' % mn(u'6'), u'⠼⠚⠲⠁⠋⠱'),
     # Grade 1: a letter standing alone, one symbol or a word of them, a
     # passage.
     (X, u'⠰⠭'),
@@ -172,14 +202,28 @@ UEB = [
                                                     mn(u'3')),
      u'⠰⠰⠰⠟⠀⠐⠶⠀⠩⠔⠼⠉⠭⠔⠼⠉⠐⠖⠽⠔⠼⠉⠬⠰⠄'),
     (mn(u'4') + mi(u'cos') + mn(u'5') + X, u'⠼⠙⠰⠉⠕⠎⠼⠑⠭'),
+    # After a numeral, the rest of its symbols-sequence is in grade 1: no
+    # indicator for a script after a letter, a bracket or a root's digits.
+    (mn(u'3') + sup(X, TWO), u'⠼⠉⠭⠔⠼⠃'),
+    (mn(u'4') + sup(mi(u'd'), mn(u'9')), u'⠼⠙⠰⠙⠔⠼⠊'),
+    (sup(row(mo(u'('), X, PLUS, ONE, mo(u')')), TWO), u'⠐⠣⠭⠐⠖⠼⠁⠐⠜⠔⠼⠃'),
+    (u'<msqrt>%s</msqrt>' % TWO, u'⠰⠩⠼⠃⠬'),
+    (sup(X, TWO) + PLUS + sup(Y, TWO), u'⠭⠰⠔⠼⠃⠐⠖⠽⠔⠼⠃'),
     (mn(u'2') + mo(u':') + mn(u'4'), u'⠼⠃⠒⠼⠙'),
     # Capitals: a letter, a word of capitals across letters.
     (mi(u'ABCD'), u'⠠⠠⠁⠃⠉⠙'),
     (frac(mi(u'A') + mi(u'B'), mi(u'B')), u'⠰⠰⠷⠠⠠⠁⠃⠨⠌⠠⠃⠾'),
+    # A letter of its own with scripts is no part of a word of capitals,
+    # nor is a capital that follows one.
+    (u'<mi mathvariant="normal">N</mi>' + sub(u'<mi mathvariant="normal">H</mi>', mn(u'3')),
+     u'⠠⠝⠠⠓⠰⠢⠼⠉'),
+    (sub(mi(u'CO'), TWO), u'⠠⠠⠉⠕⠰⠢⠼⠃'),
     (mi(u'X') + mi(u'log') + Y, u'⠰⠠⠭⠀⠇⠕⠛⠀⠰⠽'),
     # Fractions: of digits, general; roots; scripts grouped when they hold
     # more than one item.
     (frac(mn(u'3'), mn(u'4')), u'⠼⠉⠌⠙'),
+    (frac(ONE, mn(u'10') + mo(u',') + mn(u'000')), u'⠼⠁⠌⠁⠚⠂⠚⠚⠚'),
+    (u'<msqrt><mrow/></msqrt>', u'⠰⠰⠩⠬'),
     (sup(X, mn(u'⅔')), u'⠭⠰⠔⠼⠃⠌⠉'),
     (sup(mi(u'e'), row(mo(u'('), sup(X, TWO), mo(u')'))), u'⠰⠰⠑⠔⠐⠣⠭⠔⠼⠃⠐⠜'),
     (sup(mi(u'a'), row(mo(u'-'), TWO, mi(u'b'))), u'⠰⠰⠁⠔⠣⠐⠤⠼⠃⠰⠃⠜'),
@@ -190,16 +234,44 @@ UEB = [
     (X + mi(u'sin') + mn(u'60'), u'⠰⠭⠀⠎⠔⠼⠋⠚'),
     (mi(u'argument') + mo(u'\u2061') + mo(u'(') + mi(u'f') + mo(u')'), u'⠜⠛⠥⠰⠞⠐⠣⠋⠐⠜'),
     (u'<mtext>error function </mtext>' + mi(u'erf'), u'⠻⠗⠕⠗⠀⠋⠥⠝⠉⠰⠝⠀⠻⠋'),
+    (u'<mtext>Let </mtext>' + X + u'<mtext> be one.</mtext>', u'⠠⠇⠑⠞⠀⠰⠭⠀⠆⠀⠐⠕⠲'),
     # Signs: prefixes, comparison signs spaced, blanks kept.
     (mo(u'~') + mi(u'p'), u'⠈⠔⠏'),
     (mo(u'∀') + Y + mo(u'∈') + mi(u'Y'), u'⠰⠰⠰⠘⠁⠽⠀⠘⠑⠀⠠⠽⠰⠄'),
     (mn(u'123') + u'<mtext>&#xA0;</mtext>' + mn(u'456'), u'⠼⠁⠃⠉⠀⠼⠙⠑⠋'),
+    # A comparison sign in a limit or a script is unspaced, as printed.
+    (u'<munderover><mo>∑</mo>%s%s</munderover>' % (row(mi(u'i'), EQUALS, ONE), N) + mi(u'i'),
+     u'⠠⠨⠎⠨⠢⠰⠣⠊⠐⠶⠼⠁⠜⠨⠔⠝⠊'),
+    (sub(X, row(mi(u'i'), EQUALS, ONE)) + EQUALS + TWO, u'⠰⠰⠭⠢⠣⠊⠐⠶⠼⠁⠜⠀⠐⠶⠀⠼⠃'),
     (mn(u'3') + PLUS + mn(u'7') + EQUALS + mo(u'?'), u'⠼⠉⠐⠖⠼⠛⠀⠐⠶⠀⠰⠦'),
+    (u'<mover>%s<mo>―</mo></mover>' % mi(u'z'), u'⠵⠰⠱'),
+    (u'<mtext>the "odd" ones</mtext>', u'⠮⠀⠘⠦⠕⠙⠙⠘⠴⠀⠐⠕⠎'),
 ]
+
+
+# More formulas of each code's rules, in ASCII braille: code, name, cells,
+# the content of the math element.
+RULES = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'braille_rules.tsv')
+
+
+def rules_table():
+    with io.open(RULES, encoding='utf-8') as source:
+        rows = [line.rstrip(u'\n').split(u'\t') for line in source
+                if line.strip() and not line.startswith(u'#')]
+    return [(code, name, from_ascii_braille(brf), formula) for code, name, brf, formula in rows]
 
 
 class CodesTest(unittest.TestCase):
     """Each code's rules on the formulas that show them."""
+
+    def test_rules_table(self):
+        wrong = []
+        for code, name, expected, formula in rules_table():
+            got, warnings = braille(code, formula)
+            if (got, warnings) != (expected, []):
+                wrong.append(u'%s %s: %s, not %s %s' % (code, name, ascii_braille(got),
+                                                        ascii_braille(expected), warnings))
+        self.assertEqual(wrong, [])
 
     def check(self, code, table):
         for formula, expected in table:
@@ -211,6 +283,14 @@ class CodesTest(unittest.TestCase):
 
     def test_ueb(self):
         self.check('ueb', UEB)
+
+    def test_a_limit_name_in_mi_is_written_as_in_mo(self):
+        below = row(X, mo(u'→'), mn(u'0'))
+        for code in ('nemeth', 'ueb'):
+            written = [braille(code, u'<munder>%s%s</munder>' % (name, below) + mi(u'f'))
+                       for name in (mi(u'lim'), mo(u'lim'))]
+            self.assertEqual(written[0], written[1])
+            self.assertEqual(written[0][1], [])
 
     def test_styled_letters_beyond_the_first_plane(self):
         # A narrow interpreter holds them as two surrogates: one letter all
@@ -230,6 +310,17 @@ class CodesTest(unittest.TestCase):
             got, warnings = braille(code, ONE + mo(u'\u2a0c') + TWO)
             self.assertIn(u'⠿', got)
             self.assertEqual(warnings, [u'no braille for the character U+2A0C: written as ⠿'])
+
+    def test_odd_input_is_written_without_failing(self):
+        # Empty and half-made constructs: what shows is written, the rest
+        # warned of, and nothing raises.
+        for code in ('nemeth', 'ueb'):
+            for formula, expected in ((u'<mmultiscripts/>' + X, braille(code, X)[0]),
+                                      (u'<msqrt/>', {'nemeth': u'⠜⠻', 'ueb': u'⠰⠰⠩⠬'}[code])):
+                self.assertEqual(braille(code, formula), (expected, []), formula)
+            got, warnings = braille(code, u'<mfrac>%s</mfrac>' % X)
+            self.assertEqual(warnings, [u'no braille rule for mfrac: its parts are written one '
+                                        u'after another'])
 
     def test_a_part_of_a_rewritten_tree(self):
         # The braille of a subtree, as exploring shows the current part.
@@ -262,6 +353,12 @@ class CellsTest(unittest.TestCase):
         self.assertEqual(cell(u'1346'), u'⠭')
         self.assertEqual(cells(u'3456 1-2 0'), u'⠼⠁⠂⠀')
         self.assertEqual(dots(u'⠿'), u'123456')
+
+    def test_from_ascii_braille(self):
+        self.assertEqual(from_ascii_braille(u'#a .k'), u'⠼⠁⠀⠨⠅')
+        every = u''.join(unichr(0x2800 + bits) for bits in range(64))
+        self.assertEqual(from_ascii_braille(ascii_braille(every)), every)
+        self.assertRaises(ValueError, from_ascii_braille, u'|')
 
     def test_ascii_braille(self):
         pairs = [(u'⠀', u' '), (u'⠁', u'A'), (u'⠂', u'1'), (u'⠼', u'#'), (u'⠿', u'='),

@@ -40,6 +40,12 @@ def dots(character):
     return u''.join(unicode(number + 1) for number in range(6) if bits & (1 << number))
 
 
+def from_ascii_braille(text):
+    """Unicode braille of North American ASCII braille (small letters as
+    capitals); a character that is no cell raises ValueError."""
+    return u''.join(unichr(FIRST + ASCII.index(character)) for character in text.upper())
+
+
 def ascii_braille(text):
     """North American ASCII braille of Unicode braille; other characters
     (the line's end) stay as they are."""

@@ -7,14 +7,22 @@ as it is printed.
   blank: an mtext or mo of blanks (no-break spaces), an mspace of a thick
   space or more (0.25em), and the blanks at either end of an mtext. A thinner
   mspace shows nothing.
-- The long right arrow stays itself (speech says it as the arrow).
+- The long right arrow stays itself (speech says it as the arrow); a
+  straight double quote is the opening or the closing quote by its place;
+  a line written over or under is a bar.
 - munder, mover and munderover on a big operator (a sum, a union) stay
   themselves: braille writes limits below and above apart from scripts.
-  On an operator in letters (lim, max) they are scripts, as for speech.
+  On an operator in letters (lim, max), in an mo or an mi, they are
+  scripts, as for speech.
+- A row whose intent is a binomial coefficient, a table of one column in
+  brackets, is the brackets around a fraction without a line.
 - menclose with a bar on top or below is mover or munder with a bar; any
   other notation stays a menclose of one row, its first notation named.
 - mmultiscripts is written as scripts: the prescripts on an empty base
   before the base, then the base with its scripts; none is no script.
+- A part of a construct that is a number in groups of three digits with
+  commas between them (a denominator of 10,000) is one number; a square
+  root of nothing is the root's sign all the same.
 """
 
 from __future__ import absolute_import
@@ -32,8 +40,14 @@ OVER_BAR, UNDER_BAR = u'\u00af', u'_'
 KEPT = frozenset([u'\u27f6'])
 SAME_CHARACTER = dict((key, value) for key, value in mathml.SAME_CHARACTER.items()
                       if key not in KEPT)
+SAME_CHARACTER.update({u'\u2206': u'\u0394', u'\u2149': u'j', u'\u2145': u'D'})
+# Lines that stand for a bar when they are written over or under.
+LINES = frozenset(u'\u2015\u2500')
+QUOTE = u'"'
 INVISIBLE = u'\u2062\u2063\u2064\u200b'
 LIMIT_PLACES = frozenset(['munder', 'mover', 'munderover'])
+EMPTY_SHOWN = frozenset(['msqrt'])
+LIMIT_NAMES = frozenset(u'lim liminf limsup max min sup inf'.split())
 # The widths of a space that shows: named spaces, and lengths in em.
 WIDE_SPACES = frozenset(['thickmathspace', 'verythickmathspace', 'veryverythickmathspace'])
 EM = re.compile(r'^\s*([0-9]*\.?[0-9]+)\s*em\s*$')
@@ -60,8 +74,58 @@ def finished(element, children):
         attrib = dict((local_name(key), value) for key, value in element.attrib.items())
         return Node(tag, [c if c is not None else Node('mrow') for c in children], attrib=attrib)
     if tag == 'mmultiscripts':
+        if not children:
+            return None
         return multiscripts([c if c is not None else Node('none') for c in children])
-    return mathml.finished(element, children)
+    if tag in LIMIT_PLACES and children and is_limit_name(children[0]):
+        children = [Node('mo', text=children[0].text)] + children[1:]
+    if tag == 'mrow' and element.get('intent', u'').startswith(u'binomial('):
+        children = binomial(children)
+    if tag in mathml.PLACED:
+        children = [numeral(c) for c in children]
+    if (tag in ('mover', 'munder') and len(children) == 2 and children[1] is not None
+            and children[1].tag == 'mo' and children[1].text in LINES):
+        children = [children[0], Node('mo', text=OVER_BAR if tag == 'mover' else UNDER_BAR)]
+    result = mathml.finished(element, children)
+    if tag in EMPTY_SHOWN and (result is None or not result.children):
+        result = Node(tag, [Node('mrow')])   # a root of nothing still shows its sign
+    return result
+
+
+def is_limit_name(node):
+    """Whether a node is the name of a limit in an mi (lim, max): below and
+    above it are its scripts, as they are of the name in an mo."""
+    return node is not None and node.tag == 'mi' and node.text in LIMIT_NAMES
+
+
+def binomial(children):
+    """The children of a row that is a binomial coefficient written as a
+    table of one column in brackets: the brackets around the two parts as a
+    fraction without a line."""
+    shown = [c for c in children if c is not None]
+    if len(shown) != 3 or shown[1].tag != 'mtable' or len(shown[1].children) != 2:
+        return children
+    parts = [row.children[0] for row in shown[1].children
+             if row.tag == 'mtr' and len(row.children) == 1]
+    if len(parts) != 2:
+        return children
+    parts = [row_of(part.children) if part.tag == 'mtd' else part for part in parts]
+    return [shown[0], Node('mfrac', parts, attrib={'linethickness': u'0'}), shown[2]]
+
+
+def numeral(node):
+    """A part of a construct that is a number written in groups of digits
+    with commas between them (10,000 as mn, mo and mn) as one mn."""
+    if node is None or node.tag != 'mrow' or len(node.children) < 3 or len(node.children) % 2 == 0:
+        return node
+    groups, commas = node.children[::2], node.children[1::2]
+    if not all(c.tag == 'mo' and c.text == u',' for c in commas):
+        return node
+    if not all(g.tag == 'mn' and g.text.isdigit() and not g.attrib for g in groups):
+        return node
+    if not (len(groups[0].text) <= 3 and all(len(g.text) == 3 for g in groups[1:])):
+        return node
+    return Node('mn', text=u','.join(g.text for g in groups))
 
 
 def space():
@@ -87,8 +151,17 @@ def token(element, tag):
     if tag == 'mtext':
         text = u' '.join(text.split())
         text = (SPACE if raw[0].isspace() else u'') + text + (SPACE if raw[-1].isspace() else u'')
-        return Node(tag, text=text, attrib=attrib)
-    return mathml.token(tag, u''.join(SAME_CHARACTER.get(c, c) for c in text), attrib)
+        return Node(tag, text=quoted(text), attrib=attrib)
+    return mathml.token(tag, u''.join(SAME_CHARACTER.get(c, c) for c in quoted(text)), attrib)
+
+
+def quoted(text):
+    """A straight double quote as the opening quote at the start or after a
+    blank or bracket, else as the closing one."""
+    if QUOTE not in text:
+        return text
+    return u''.join((u'\u201c' if index == 0 or text[index - 1] in u' ([{' else u'\u201d')
+                    if c == QUOTE else c for index, c in enumerate(text))
 
 
 def is_big_operator(node):

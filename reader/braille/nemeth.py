@@ -7,8 +7,8 @@ what the code decides by context.
   space after them (after the scripts of the name); the comma of a list a
   space after it; an ellipsis a space on each side (the baseline indicator
   after a script before it); a colon a space after
-  it when it introduces a mapping or a set's condition. Blanks in a row
-  become one.
+  it when it introduces a mapping or a set's condition, a semicolon a space
+  after it. Blanks in a row become one.
 - Level indicators: superscript, subscript and every deeper level, shown by
   the whole path (sup of sub); a numeral as the first subscript of a letter
   needs none. The level is restated after each change back, and after a
@@ -24,8 +24,8 @@ what the code decides by context.
   between spaces, punctuation, the start and the end (and the grouping
   symbols that enclose it alone), but not beside a comparison sign, after
   a function name or a shape, or in an enclosed list.
-- The punctuation indicator before punctuation; the comma in a script is
-  its own sign.
+- The punctuation indicator before punctuation, but not after a word of
+  the same text; the comma in a script is its own sign.
 - Capitals, Greek letters and styles: the capital indicator (doubled for a
   word of capitals), the Greek indicator, and the style's indicator with
   the English-letter or Greek indicator after it.
@@ -210,6 +210,9 @@ def spaced(items):
                 wanted.setdefault(end + 1, 'function')
         elif kind == 'comma' and not item.level and not closed_after(items, index):
             wanted.setdefault(after, 'comma')
+        elif (kind == 'punctuation' and item.text == u';' and not item.level
+              and not closed_after(items, index)):
+            wanted.setdefault(after, 'semicolon')
         elif kind == 'ellipsis':
             # After a script the baseline indicator stands for the space.
             if not open_before(items, index) and not after_level(items, index):
@@ -317,7 +320,7 @@ class Writer(object):
             return
         if kind in ('punctuation',) and item.text not in OPENING_PUNCTUATION:
             self.printed = item.level
-            self.emit(PUNCTUATION + item.cells)
+            self.emit((u'' if self.in_words(index) else PUNCTUATION) + item.cells)
             return
         if kind == 'comma':
             if item.level:
@@ -355,6 +358,14 @@ class Writer(object):
                     and items[index - 1].kind == 'prefix' and items[index - 1].text in TILDES):
                 self.emit(MULTIPURPOSE)
             self.emit(item.prefix + item.cells)
+
+    def in_words(self, index):
+        """Whether punctuation follows a word of the same text: it is the
+        text's own and takes no indicator."""
+        item = self.items[index]
+        previous = self.items[index - 1] if index else None
+        return (item.token.source == 'mtext' and previous is not None
+                and previous.kind == 'letter' and previous.token.word == item.token.word)
 
     def enlarged(self, index, step=1):
         """Whether a bracket encloses a table: right before it, or right
@@ -489,7 +500,7 @@ def capital_word(items, index, words):
     letters = [i for i in members if i.kind in ('letter', 'greek')]
     if len(letters) < 2 or not all('capital' in i.flags for i in letters):
         return None
-    last = positions[-1]
+    last = script_end(items, positions[-1])   # a name's scripts (GL with 2) go with it
     following = items[last + 1] if last + 1 < len(items) else None
     wordlike = (item.token.source == 'mtext' or members[-1].applied
                 or following is not None and following.kind == 'open')

@@ -3,7 +3,7 @@
 cells of a formula's tokens, with what the code decides by context.
 
 - Spaces: a comparison sign has a space on each side (none next to a
-  bracket or punctuation); a function name one before it after a letter,
+  bracket or punctuation, nor in a script, a limit or an index); a function name one before it after a letter,
   and one after it before a small letter. Blanks in a row become one.
 - Words of letters (in a text, or a name of three letters or more) are
   written in contracted braille; a word of capitals is spelled.
@@ -15,13 +15,16 @@ cells of a formula's tokens, with what the code decides by context.
   fraction of digits, and a small letter a to j after it takes the grade 1
   symbol indicator.
 - Capitals: the capital indicator, the capitals word indicator for two or
-  more capital letters in a row, and its terminator before a small letter.
+  more capital letters in a row (a letter of its own with scripts is not
+  one of them), and its terminator before a small letter.
 - Styles: the style's symbol indicator for one symbol, its word indicator
   and terminator for more.
 - Grade 1: what would read as a contraction in grade 2 (a letter standing
   alone that is a wordsign, letters that are a shortform, script and
   grouping indicators, the signs of fractions and roots, primes and bars,
-  a sign of an initial-letter prefix and a letter, a shape) needs grade 1.
+  a sign of an initial-letter prefix and a letter, a shape) needs grade 1,
+  unless a numeral stands before it in its symbols-sequence: the numeric
+  indicator sets grade 1 to the sequence's end.
   One such symbol in a symbols-sequence takes the symbol indicator, more
   the word indicator at the sequence's start; three sequences that need
   it, or two of which one needs the word indicator, take the passage
@@ -34,7 +37,7 @@ from __future__ import absolute_import
 from reader.braille.cells import BLANK
 from reader.braille.contractions import contracted, reads_as_word
 from reader.braille.passes import (
-    OPENING, closed_after, matched, open_before, prepared, respaced, style_of)
+    OPENING, closed_after, matched, numeral_follows, open_before, prepared, respaced, style_of)
 
 NUMERIC = u'⠼'
 GRADE1 = u'⠰'
@@ -63,9 +66,6 @@ NUMERIC_MODE = frozenset(['digit', 'numline'])
 # What may stand before and after a letter that stands alone.
 OPENERS = frozenset(u'([{“‘')
 CLOSERS = frozenset(u')]}”’,;:.?!')
-# Signs that a digit before them keeps from reading as a contraction, as it
-# does a sign of an initial-letter prefix and a letter.
-AFTER_DIGITS = frozenset(['sup', 'sub', 'index', 'prime'])
 TABLE_PARTS = frozenset(['table', 'row', 'cell'])
 
 
@@ -117,8 +117,13 @@ def contracted_words(items):
 def spaced(items):
     wanted = {}
     matched(items)
+    scripts = []   # the ends of the scripts, limits and indices open here
     for index, item in enumerate(items):
-        if item.kind == 'comparison':
+        while scripts and scripts[-1] < index:
+            scripts.pop()
+        if item.kind in SCRIPTED and item.kind != 'group' and item.closes is not None:
+            scripts.append(item.closes)
+        if item.kind == 'comparison' and not scripts:
             if not open_before(items, index):
                 wanted.setdefault(index, 'comparison')
             if not closed_after(items, index):
@@ -225,8 +230,11 @@ class Writer(object):
                 numeric = digits = False
                 continue
             if not item.cells:
-                if item.kind in OPENING or item.kind == 'end':
-                    numeric = False   # a number after a script is a number of its own
+                # A number after a script is a number of its own; a digit
+                # that a modifier stands on goes on with the number.
+                if (item.kind in OPENING and item.kind != 'group' or item.kind == 'end'
+                        and not (item.opens is not None and items[item.opens].kind == 'group')):
+                    numeric = False
                 continue
             prefix = u''
             if index in word:
@@ -259,8 +267,7 @@ class Writer(object):
         return u''.join(out)
 
     def starts_numeral(self, index):
-        following = self.items[index + 1] if index + 1 < len(self.items) else None
-        return following is not None and following.kind == 'digit'
+        return numeral_follows(self.items, index)
 
     def table_part(self, index, item):
         previous = self.items[index - 1] if index else None
@@ -299,23 +306,21 @@ class Writer(object):
             letters = u''.join(LETTER_OF.get(items[i].cells, u'') for i in core)
             if len(letters) == len(core) and reads_as_word(letters):
                 return [core[0]]
-        if len(core) == 1 and items[core[0]].cells in LOWER_WORDSIGNS:
+        if (len(core) == 1 and items[core[0]].cells in LOWER_WORDSIGNS
+                and items[core[0]].kind != 'letter'):   # a word of a text (be) is itself
             return [core[0]]
         result = []
-        for position, index in enumerate(sequence):
+        for index in sequence:
             item = items[index]
-            if item.kind in ('letter', 'greek', 'digit', 'point', 'numline', 'punctuation',
-                             'comma'):
+            if item.kind in NUMERIC_MODE:
+                break   # the numeric indicator sets grade 1 to the sequence's end
+            if item.kind in ('letter', 'greek', 'point', 'punctuation', 'comma'):
                 continue
-            previous = items[sequence[position - 1]] if position else None
-            after_digits = previous is not None and previous.kind in NUMERIC_MODE
             cells = item.cells
             if len(cells) == 1 and cells in CONTRACTION_CELLS:
-                if not (after_digits and item.kind in AFTER_DIGITS):
-                    result.append(index)
+                result.append(index)
             elif len(cells) > 1 and cells[0] in INITIAL_PREFIXES and cells[1] in LETTER_CELLS:
-                if not after_digits:
-                    result.append(index)
+                result.append(index)
             elif len(cells) > 1 and cells[0] == u'⠫':
                 result.append(index)
         return result
@@ -330,14 +335,16 @@ class Writer(object):
             if item.kind in ('letter', 'greek', 'function') and 'capital' in item.flags:
                 end = index
                 while (end + 1 < len(items) and items[end + 1].kind == 'letter'
-                       and 'capital' in items[end + 1].flags):
+                       and 'capital' in items[end + 1].flags
+                       and not self.scripted_apart(end + 1)):
                     end += 1
                 if item.kind == 'function':
                     end = index
                 if end > index and item.kind == 'letter':
                     result[index] = CAPITAL_WORD
                     following = items[end + 1] if end + 1 < len(items) else None
-                    if following is not None and following.kind == 'letter':
+                    if (following is not None and following.kind == 'letter'
+                            and 'capital' not in following.flags):
                         result[('end', end)] = CAPITAL_END
                 else:
                     result[index] = CAPITAL
@@ -345,6 +352,16 @@ class Writer(object):
                 continue
             index += 1
         return result
+
+    def scripted_apart(self, index):
+        """Whether a letter is a base of scripts of its own, apart from the
+        letter before it (the O of S and O with its scripts, not of CO₂):
+        it starts no capitals word with that letter."""
+        items = self.items
+        following = items[index + 1] if index + 1 < len(items) else None
+        word = items[index].token.word
+        return (following is not None and following.kind in ('sup', 'sub')
+                and (word is None or word != items[index - 1].token.word))
 
     def styles(self):
         """index: the style indicator before it; ('end', index): the style's
