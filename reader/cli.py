@@ -18,7 +18,8 @@ formula, in Unicode braille (--brf: in North American ASCII braille); what
 has no braille is written as plain cells, with a warning on stderr.
 --explore explores the formulas part by part instead (reader.explore), with
 the keys of --keys, of standard input when it is no terminal and holds no
-input, or of the terminal; --play says each line aloud.
+input, or of the terminal; --play says each line aloud, and --braille shows
+each stop's part in braille on the line after it.
 
 Whatever it cannot use (a file, an argument that is not text, an empty
 formula, a database that is no list of pattern records, a WAV file that
@@ -168,7 +169,8 @@ def options_of(argv):
     arguments.add_argument('--database', default=DEFAULT_DATABASE,
                            help='the equation database (JSON list of pattern records)')
     arguments.add_argument('--braille', metavar='CODE', choices=braille.NAMES,
-                           help='print the braille in this code (%s) instead of the speech'
+                           help='print the braille in this code (%s) instead of the speech; '
+                                'with --explore, each part in braille after what is said'
                            % ' or '.join(braille.NAMES))
     arguments.add_argument('--brf', action='store_true',
                            help='write the braille in North American ASCII braille')
@@ -195,14 +197,15 @@ def options_of(argv):
     if options.explore:
         whole_only = [name for name, given in [
             ('--text', options.text), ('--document', options.document), ('--tree', options.tree),
-            ('--ssml', options.ssml), ('--wav', options.wav), ('--braille', options.braille)]
+            ('--ssml', options.ssml), ('--wav', options.wav)]
             if given]
         if whole_only:
             arguments.error('--explore says each part: give no %s' % whole_only[0])
     if options.braille is not None:
         speech_only = [name for name, given in [
             ('--text', options.text), ('--document', options.document), ('--tree', options.tree),
-            ('--ssml', options.ssml), ('--play', options.play), ('--wav', options.wav)] if given]
+            ('--ssml', options.ssml), ('--play', options.play and not options.explore),
+            ('--wav', options.wav)] if given]
         if speech_only:
             arguments.error('%s goes with the speech, which --braille does not make'
                             % speech_only[0])
@@ -331,6 +334,30 @@ def braille_lines(options, code):
     return result
 
 
+class BrailleView(object):
+    """What exploring shows of each stop with --braille: the current part in
+    braille (of Explorer.source()), made the first time the part is shown;
+    what has no braille warned of on stderr then."""
+
+    def __init__(self, code, brf):
+        self.code = code
+        self.brf = brf
+        self.shown = {}  # part: its line, or None
+
+    def __call__(self, explorer):
+        place = explorer.place
+        if place not in self.shown:
+            source = explorer.source()
+            line = None
+            if source is not None:
+                cells, warnings = self.code.fragment(source)
+                for warning in warnings:
+                    report(PROGRAM, warning, u'warning')
+                line = ascii_braille(cells) if self.brf else cells
+            self.shown[place] = line
+        return self.shown[place]
+
+
 def printed_braille(out, formulas, brf):
     """One line a formula; the warnings on stderr."""
     for cells, warnings in formulas:
@@ -348,7 +375,7 @@ def main(argv):
     gc.disable()
     try:
         options = options_of(argv)
-        if options.braille is not None:
+        if options.braille is not None and not options.explore:
             code = braille.Code.load(options.braille)
             formulas = braille_lines(options, code)
             out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)
@@ -359,8 +386,11 @@ def main(argv):
             out = io.open(sys.stdout.fileno(), 'w', encoding='utf-8', closefd=False)
             reads_stdin = any(value == sources.STDIN for kind, value in options.inputs
                               if kind == 'input')
+            view = None
+            if options.braille is not None:
+                view = BrailleView(braille.Code.load(options.braille), options.brf)
             explore.session(explored_formulas(options, database), database, options, out,
-                            keys_on_stdin=not reads_stdin)
+                            keys_on_stdin=not reads_stdin, view=view)
             return 0
         lines = all_lines(options, database)
         settings = (options.rate, options.voice)

@@ -329,37 +329,43 @@ def script_keys(stream):
 
 
 class Lines(object):
-    """What a session says: each line printed, and with --play said."""
+    """What a session says: each line printed, and with --play said; with a
+    view (a function of the explorer: a text, or None), the current part as
+    the view shows it on a line of its own after each line (--braille)."""
 
-    def __init__(self, out, newline, speaker):
+    def __init__(self, out, newline, speaker, view=None):
         self.out = out
         self.newline = newline
         self.speaker = speaker
+        self.view = view
 
-    def say(self, line):
+    def say(self, line, explorer):
         self.out.write(printed(line) + self.newline)
+        shown = self.view(explorer) if self.view is not None else None
+        if shown is not None:
+            self.out.write(shown + self.newline)
         self.out.flush()
         if self.speaker is not None:
             self.speaker.say(line)
 
 
-def session(formulas, database, options, out, keys_on_stdin=True, stdin=None):
+def session(formulas, database, options, out, keys_on_stdin=True, stdin=None, view=None):
     """Explores formulas (cli.Formula) with the keys of --keys; else of
     stdin when it is no terminal and keys_on_stdin (it holds no input);
-    else of the terminal."""
+    else of the terminal. view: what Lines shows of each stop besides."""
     stdin = stdin or sys.stdin
     explorer = Explorer.of(formulas, database)
     speaker = synth.Speaker((options.rate, options.voice)) if options.play else None
     try:
         if options.keys is not None or (keys_on_stdin and not stdin.isatty()):
             pressed = key_names(options.keys) if options.keys is not None else script_keys(stdin)
-            explore(explorer, pressed, Lines(out, u'\n', speaker))
+            explore(explorer, pressed, Lines(out, u'\n', speaker, view))
             if speaker is not None:
                 speaker.finish()
         else:
             terminal = terminal_keys.Terminal(stdin.fileno() if keys_on_stdin else None)
             with terminal.reading():
-                explore(explorer, terminal.keys(), Lines(out, terminal.newline, speaker))
+                explore(explorer, terminal.keys(), Lines(out, terminal.newline, speaker, view))
     finally:
         if speaker is not None:
             speaker.stop()
@@ -368,9 +374,9 @@ def session(formulas, database, options, out, keys_on_stdin=True, stdin=None):
 def explore(explorer, pressed, lines):
     """Says the start, then what each key says, until a key quits or the keys
     end; a key without a name says the keys there are."""
-    lines.say(explorer.start())
+    lines.say(explorer.start(), explorer)
     for key in pressed:
         said = explorer.move(key) if key is not None else words(HELP)
         if said is None:
             return
-        lines.say(said)
+        lines.say(said, explorer)

@@ -411,13 +411,30 @@ class CommandTest(Refusals, unittest.TestCase):
         self.assertEqual((finished.status, finished.err), (0, ''))
         self.assertEqual([line.split()[0] for line in finished.out.splitlines()[1:]], ['3', '10'])
 
+    def test_each_stop_in_braille(self):
+        # With --braille each line is followed by the current part in the
+        # code's cells: x + 1 in Nemeth, the lone letter with the
+        # English-letter indicator and the lone numeral with the numeric one;
+        # a move that goes nowhere keeps the place, and so its braille. In
+        # UEB the letter alone takes the grade 1 indicator (x alone is "it").
+        formula = '<math><mi>x</mi><mo>+</mo><mn>1</mn></math>'
+        status, out, err = run(formula, '--explore', '--braille', 'nemeth',
+                               '--keys', 'down right right right')
+        self.assertEqual((status, err), (0, u''))
+        self.assertEqual(out.splitlines(), [
+            u'x plus 1', u'⠭⠬⠂',
+            u'3 parts; part 1: x', u'⠰⠭',
+            u'part 2: plus', u'⠬',
+            u'part 3: 1', u'⠼⠂',
+            u'no next part', u'⠼⠂'])
+        status, out, err = run(formula, '--explore', '--braille', 'ueb', '--brf', '--keys', 'down')
+        self.assertEqual((status, err, out.splitlines()[1::2]), (0, u'', [u'X"6#A', u';X']))
+
     def test_command_lines_it_refuses(self):
         cases = [
             ([SAMPLE, '--explore', '--keys', 'down Down'], u'no key "Down": the keys are '),
             ([SAMPLE, '--keys', 'down'], u'--keys goes with --explore'),
             ([SAMPLE, '--explore', '--wav', 'x.wav'], u'--explore says each part: give no --wav'),
-            ([SAMPLE, '--explore', '--braille', 'nemeth'],
-             u'--explore says each part: give no --braille'),
             ([SAMPLE, '--explore', '--tree'], u'--explore says each part: give no --tree'),
         ]
         for args, message in cases:
