@@ -121,6 +121,16 @@ READINGS = [
     (r'\sin(x) y^2', u'sine of open paren x close paren y squared'),
     # A brace with its label closes once.
     (r'\overbrace{a+b}^{k} + 1', u'over brace a plus b with k above, end over brace plus 1'),
+    # TeX pasted with characters beyond ASCII, those blahtexml takes and those
+    # it refuses outside text, each the token it is.
+    (u'x \u2264 \u00bd', u'x is less than or equal to one half'),
+    (u'5\\,\u00b5m', u'5 micro m'),
+    (u'x \u2192 \u221e', u'x tends to infinity'),
+    (u'\\frac{\u2202u}{\u2202t}', u'the partial derivative of u with respect to t'),
+    (u'20\u00b0C', u'20 degrees capital C'),
+    (u'\u03b1 + \\text{caf\u00e9} = \\mathrm{\u00e9}', u'alpha plus caf\u00e9 equals e acute'),
+    (u'x\u2099 + y\u2080', u'x sub n plus y sub 0'),
+    (r'\mathbb{1}_A', u'double-struck 1 sub capital A'),
 ]
 
 # Words that only the raw names of Unicode use, never a reader.
