@@ -131,12 +131,30 @@ READINGS = [
     (u'\u03b1 + \\text{caf\u00e9} = \\mathrm{\u00e9}', u'alpha plus caf\u00e9 equals e acute'),
     (u'x\u2099 + y\u2080', u'x sub n plus y sub 0'),
     (r'\mathbb{1}_A', u'double-struck 1 sub capital A'),
+    # Relations of logic, order and sets, and their negations, by the verbs
+    # a reader says.
+    (r'\Gamma \vdash \varphi \implies \Gamma \models \varphi',
+     u'capital gamma proves phi implies capital gamma models phi'),
+    (r'A \nsubseteq B \Rightarrow x \notin B', u'capital A is not contained in or equal to '
+                                               u'capital B implies x is not an element of capital B'),
+    (r'a \nleq b', u'a is not less than or equal to b'),
+    (r'x \preceq y \prec z', u'x precedes or equals y precedes z'),
+    (r'\triangle ABC \ncong \triangle DEF',
+     u'triangle capital A capital B capital C is not congruent to triangle capital D capital E '
+     u'capital F'),
+    (r'a \not\equiv b', u'a is not equivalent to b'),
+    (u'<math><mi>x</mi><mo>&#x2254;</mo><mn>1</mn><mo>,</mo><mi>y</mi><mo>&#x225C;</mo><mn>2</mn>'
+     u'</math>', u'x colon equals 1 comma y is defined as 2'),
+    (r'\mathbb{N} \nsupseteq \mathbb{Z}', u'the natural numbers do not contain or equal the '
+                                            u'integers'),
 ]
 
-# Words that only the raw names of Unicode use, never a reader.
+# Words that only the raw names of Unicode use, never a reader; and the
+# article "a" of a name ("not a subset of"), which the speech would say as
+# the letter.
 RAW_NAME = re.compile(r'\b(latin|letter|vulgar|rightwards|leftwards|upwards|downwards|combining|'
-                      r'mathematical|n-ary|hyphen-minus|solidus|drawings)\b|\bcharacter [0-9a-f]+\b'
-                      r'|(?<!hard|soft) sign$|(?<!unknown) symbol$')
+                      r'mathematical|n-ary|hyphen-minus|solidus|drawings)\b'
+                      r'|\bcharacter [0-9a-f]+\b|(?<!hard|soft) sign$|(?<!unknown) symbol$|\w a \w')
 # The blocks of mathematics and of the letters formulas use, beside the
 # characters of the entity table.
 BLOCKS = [(0x21, 0x7F), (0xA1, 0x250), (0x2B0, 0x300), (0x370, 0x400), (0x2010, 0x2060),
@@ -291,7 +309,10 @@ class CharacterNameTest(unittest.TestCase):
             (u'<mo>\u21a0</mo>', u'two-headed right arrow'), (u'<mi>\U0001d11e</mi>', u'G clef'),
             (u'<mo>&NotEqualTilde;</mo>', u'not minus tilde'),
             (u'<mi>e\u0301</mi>', u'e acute'), (u'<mi>\u03ac</mi>', u'alpha tonos'),
-            (u'<mi>\u0436</mi>', u'Cyrillic zhe'),
+            (u'<mi>\u0436</mi>', u'Cyrillic zhe'), (u'<mi>\u2284</mi>', u'not subset of'),
+            (u'<mi>\u22a4</mi>', u'top'), (u'<mo>\u22c9</mo>', u'left semidirect product'),
+            (u'<mo>\u2a2f</mo>', u'cross product'), (u'<mo>\u2327</mo>', u'X in rectangle box'),
+            (u'<mi>\u00e6</mi>', u'a e ligature'), (u'<mi>\U0001d6a5</mi>', u'dotless j'),
             (u'<mo>\u21c2</mo>', u'down harpoon with barb right'),
             (u'<mo>\u2a00</mo>', u'large circled dot'), (u'<mo>\U0001d7d0</mo>', u'bold 2'),
             (u'<mtext>caf\u00e9 au lait</mtext>', u'caf\u00e9 au lait'),

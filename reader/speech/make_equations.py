@@ -308,17 +308,29 @@ RELATIONS = [
     (u'≡', u'is equivalent to'), (u'≅', u'is congruent to'), (u'∼', u'is similar to'),
     (u'≃', u'is asymptotically equal to'), (u'∝', u'is proportional to'),
     (u'≪', u'is much less than'), (u'≫', u'is much greater than'),
-    (u'≔', u'is defined as'), (u'≝', u'is defined as'),
+    (u'≜', u'is defined as'), (u'≝', u'equals by definition'), (u'≔', u'colon equals'),
+    (u'≮', u'is not less than'), (u'≯', u'is not greater than'),
+    (u'≰', u'is not less than or equal to'), (u'≱', u'is not greater than or equal to'),
+    (u'≢', u'is not equivalent to'), (u'≇', u'is not congruent to'),
+    (u'≉', u'is not approximately equal to'), (u'≁', u'is not similar to'),
+    (u'≄', u'is not asymptotically equal to'), (u'≺', u'precedes'), (u'≻', u'succeeds'),
+    (u'⪯', u'precedes or equals'), (u'⪰', u'succeeds or equals'),
     (u'∈', u'is an element of'), (u'∉', u'is not an element of'), (u'∋', u'contains the element'),
+    (u'∌', u'does not contain the element'),
     # Not "is a subset of": a lone "a" is said as the letter.
     (u'⊂', u'is contained in'), (u'⊆', u'is contained in or equal to'),
     (u'⊊', u'is properly contained in'), (u'⊄', u'is not contained in'),
-    (u'⊃', u'contains'), (u'⊇', u'contains or is equal to'),
+    (u'⊈', u'is not contained in or equal to'), (u'⊃', u'contains'),
+    (u'⊇', u'contains or is equal to'), (u'⊋', u'properly contains'), (u'⊅', u'does not contain'),
+    (u'⊉', u'does not contain or equal'),
     (u'→', u'tends to'), (u'⟶', u'tends to'), (u'←', u'left arrow'), (u'↦', u'maps to'),
-    (u'⇒', u'implies'), (u'⟹', u'implies'), (u'⇐', u'is implied by'),
+    (u'⇒', u'implies'), (u'⟹', u'implies'), (u'⇐', u'is implied by'), (u'⟸', u'is implied by'),
     (u'⇔', u'if and only if'), (u'⟺', u'if and only if'), (u'↔', u'if and only if'),
+    (u'⇏', u'does not imply'), (u'⇍', u'is not implied by'), (u'⇎', u'not if and only if'),
+    (u'⊢', u'proves'), (u'⊬', u'does not prove'), (u'⊨', u'models'), (u'⊧', u'models'),
+    (u'⊭', u'does not model'),
     (u'∣', u'divides'), (u'∤', u'does not divide'), (u'⊥', u'is perpendicular to'),
-    (u'∥', u'is parallel to'), (u'|', u'vertical bar'), (u'‖', u'double vertical bar'),
+    (u'∥', u'is parallel to'), (u'∦', u'is not parallel to'), (u'|', u'vertical bar'), (u'‖', u'double vertical bar'),
     (u':', u'colon'), (u'∴', u'therefore'), (u'∵', u'because'),
 ]
 SEPARATORS = [(u',', u'comma'), (u';', u'semicolon')]
@@ -858,6 +870,7 @@ def brackets():
 
 # A relation's verb for a plural subject ("the integers are contained in").
 PLURAL_VERBS = [(u'is ', u'are '), (u'equals', u'equal'), (u'contains', u'contain'),
+                (u'properly contains', u'properly contain'),
                 (u'does ', u'do '), (u'divides', u'divide'), (u'tends', u'tend'),
                 (u'maps', u'map'), (u'implies', u'imply')]
 
