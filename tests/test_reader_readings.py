@@ -147,6 +147,13 @@ READINGS = [
      u'</math>', u'x colon equals 1 comma y is defined as 2'),
     (r'\mathbb{N} \nsupseteq \mathbb{Z}', u'the natural numbers do not contain or equal the '
                                             u'integers'),
+    # An identifier of several letters is a word only where it reads as one:
+    # the symbols of elements and units are their letters.
+    (r'{}^{4}_{2}\mathrm{He} + \mathrm{NaCl}',
+     u'capital H e with pre-subscript 2 and pre-superscript 4 plus capital N a capital C l'),
+    (r'5\,\mathrm{kg} + 10\,\mathrm{mL} = 3\,\mathrm{mol}', u'5 k g plus 10 m capital L equals 3 mol'),
+    (r'\mathrm{speed} = \frac{\mathrm{distance}}{\mathrm{time}}',
+     u'speed equals distance over time'),
 ]
 
 # Words that only the raw names of Unicode use, never a reader; and the
