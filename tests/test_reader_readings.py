@@ -31,6 +31,15 @@ READINGS = [
     (u'<math><mfrac><mn>1</mn><mrow><mn>10</mn><mo>,</mo><mn>000</mn></mrow></mfrac></math>',
      u'1 over 10000'),
     (u'<math><mn>3,14</mn></math>', u'3 comma 14'),
+    # Decimals too: after grouped digits, and in threes themselves.
+    (r'1\,234.5 + 1{,}234.5', u'1234 point 5 plus 1234 point 5'),
+    (r'0.123\,45', u'0 point 1 2 3 4 5'),
+    (u'<math><mn>3.141 592</mn></math>', u'3 point 1 4 1 5 9 2'),
+    # A vulgar fraction is the fraction, after its whole number a mixed
+    # number.
+    (u'<math><mn>2\u00bd</mn><mo>-</mo><mn>\u215e</mn></math>',
+     u'2 and one half minus seven eighths'),
+    (u'3\u00bd - 1\u00bc', u'3 and one half minus 1 and one fourth'),
     # Enclosures by their notation; a radical is the root. The end is said
     # where the content is more than one symbol.
     (u'<math><menclose notation="radical"><mi>y</mi></menclose></math>',

@@ -129,11 +129,19 @@ LARGE_OPERATORS = frozenset(u'\u2211\u220f\u2210\u222b\u222c\u222d\u222e\u222f\u
 RELATIONS = frozenset(u'=<>\u2260\u2264\u2265\u2248\u2261\u2192\u21d2\u21d4\u2243\u2245\u221d')
 SCRIPTS = ('msup', 'msub', 'msubsup')
 # A number written with its sign, and one whose digits are grouped in threes
-# (1,000, 1 000 000, with thin spaces too): the separators are left out.
+# (1,000, 1 000 000, with thin spaces too; after the decimal point with
+# spaces, 3.141 592): the separators are left out.
 SIGNED = re.compile(u'^-\\s*([0-9.,\u2009\u202f\u00a0 ]*[0-9][0-9.,\u2009\u202f\u00a0 ]*)$')
-GROUPED = re.compile(u'^-?[1-9][0-9]{0,2}(?:([,\u2009\u202f\u00a0 ])[0-9]{3})(?:\\1[0-9]{3})*'
-                     u'(?:\\.[0-9]+)?$')
-DIGIT_GROUPS = re.compile(u'(?<=[0-9])[,\u2009\u202f\u00a0 ](?=[0-9]{3})')
+_SPACES = u'\u2009\u202f\u00a0 '
+_INTEGER_GROUPS = u'[1-9][0-9]{0,2}(?:([,%s])[0-9]{3})(?:\\1[0-9]{3})*' % _SPACES
+_FRACTION_GROUPS = u'\\.[0-9]{3}(?:[%s][0-9]{3})*[%s][0-9]{1,3}' % (_SPACES, _SPACES)
+GROUPED = re.compile(u'^-?(?:%s(?:\\.[0-9]+|%s)?|[0-9]*%s)$'
+                     % (_INTEGER_GROUPS, _FRACTION_GROUPS, _FRACTION_GROUPS))
+DIGIT_GROUPS = re.compile(u'(?<=[0-9])[,%s](?=[0-9])' % _SPACES)
+# A number whose decimals come in threes, which a space may go on (0.123 45).
+DECIMALS_IN_THREES = re.compile(u'^[0-9]*\\.(?:[0-9]{3})+$')
+# The digits of a number and the vulgar fraction after them (2½).
+VULGAR_FRACTION = re.compile(u'^([0-9]*)([\u00bc-\u00be\u2150-\u215e\u2189])$')
 MATHML_PRESENTATION = ('MathML-Presentation', 'application/mathml-presentation+xml')
 # The presentation elements, each of which may stand for a formula of its
 # own: the content of a math element.
@@ -451,10 +459,18 @@ def unfenced(table, in_brackets):
 
 def number(node):
     """A number with its sign is one number, its sign no operator; the
-    separators of digits grouped in threes are left out."""
+    separators of digits grouped in threes are left out; a vulgar fraction
+    is the fraction it writes, after the whole number of a mixed number."""
     text = node.text
     if text.isdigit():
         return node
+    mixed = VULGAR_FRACTION.match(text)
+    if mixed:
+        numerator, denominator = unicodedata.normalize('NFKD', mixed.group(2)).split(u'\u2044')
+        fraction = Node('mfrac', [Node('mn', text=numerator), Node('mn', text=denominator)])
+        whole = mixed.group(1)
+        return Node('mrow', [Node('mn', text=whole, attrib=node.attrib), fraction]) if whole \
+            else fraction
     text = DIGIT_GROUPS.sub(u'', text) if GROUPED.match(text) else text
     signed_number = SIGNED.match(text)
     if signed_number:
@@ -465,8 +481,12 @@ def number(node):
 
 
 def is_signed_number(node):
-    return (node.tag == 'mrow' and len(node.children) == 2 and node.children[1].tag == 'mn'
-            and node.children[0].attrib.get(elements.SIGN[0]) == elements.SIGN[1])
+    """A number that its mn wrote with its sign, or as a mixed number."""
+    if node.tag != 'mrow' or node.group or len(node.children) != 2:
+        return False
+    first, second = node.children
+    return (second.tag == 'mn' and first.attrib.get(elements.SIGN[0]) == elements.SIGN[1]
+            or first.tag == 'mn' and second.tag == 'mfrac' and first.text.isdigit())
 
 
 def spoken_row(items):
@@ -798,14 +818,20 @@ def with_scripts(items):
 
 
 def is_digit_group(result, item):
-    """A group of three digits after a space (TeX's 1\\,000), after a comma
-    with no space after it (1{,}000) or after a comma when it starts with 0,
-    which no item of a list does (10,000): one number with the number
-    before."""
-    if len(result) < 2 or item.tag != 'mn' or not re.match(u'^[0-9]{3}$', item.text):
+    """A group of three digits (and the decimals after them) after a space
+    (TeX's 1\\,000), after a comma with no space after it (1{,}000) or after
+    a comma when it starts with 0, which no item of a list does (10,000); or
+    up to three decimals after a space that follows decimals in threes
+    (0.123\\,45): one number with the number before."""
+    if len(result) < 2 or item.tag != 'mn':
         return False
     separator, before = result[-1], result[-2]
-    if before.tag != 'mn' or not re.match(u'^[1-9][0-9]*$', before.text):
+    if before.tag != 'mn':
+        return False
+    if DECIMALS_IN_THREES.match(before.text):
+        return is_apply(separator) and re.match(u'^[0-9]{1,3}$', item.text) is not None
+    if not re.match(u'^[0-9]{3}(?:\\.[0-9]+)?$', item.text) or not re.match(
+            u'^[1-9][0-9]*$', before.text):
         return False
     return is_apply(separator) or separator.tag == 'mo' and separator.text == u',' and (
         item.text.startswith(u'0')
