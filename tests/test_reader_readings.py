@@ -154,6 +154,19 @@ READINGS = [
     (r'a \not\equiv b', u'a is not equivalent to b'),
     (u'<math><mi>x</mi><mo>&#x2254;</mo><mn>1</mn><mo>,</mo><mi>y</mi><mo>&#x225C;</mo><mn>2</mn>'
      u'</math>', u'x colon equals 1 comma y is defined as 2'),
+    # Commands of LaTeX's packages that blahtexml lacks, given as what it
+    # knows; a script after a space is the script of what the space follows.
+    (r'\begin{gathered} x = 1 \\ y = x + 1 \end{gathered}',
+     u'2 lines: line 1, x equals 1; line 2, y equals x plus 1, end lines'),
+    (r'\begin{alignat}{2} a &= b \\ c &= d \end{alignat}',
+     u'2 lines: line 1, a equals b; line 2, c equals d, end lines'),
+    (r'\varnothing \subset A', u'the empty set is contained in capital A'),
+    (r'\mathring{A} + \acute{e} + \breve{u}', u'capital A ring plus e acute plus u breve'),
+    (r'f \coloneqq g', u'f colon equals g'),
+    (r'\prescript{235}{92}{\mathrm{U}}',
+     u'capital U with pre-subscript 92 and pre-superscript 235'),
+    (r'\cancelto{0}{x}', u'crossed out x with 0 above, end above'),
+    (r'37\,^\circ\mathrm{C}', u'37 degrees capital C'),
     (r'\mathbb{N} \nsupseteq \mathbb{Z}', u'the natural numbers do not contain or equal the '
                                             u'integers'),
     # An identifier of several letters is a word only where it reads as one:

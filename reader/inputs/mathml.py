@@ -491,9 +491,10 @@ def is_signed_number(node):
 
 def spoken_row(items):
     """The nodes of a row shaped for speech: a signed number's sign in the
-    row, digit groups joined, scripts on an empty base as prescripts or as
-    more indices of a tensor, the bar inside a probability's brackets as
-    its condition."""
+    row, digit groups joined, scripts on a space the scripts of what the
+    space follows (TeX's 20\\,^\\circ), scripts on an empty base as
+    prescripts or as more indices of a tensor, the bar inside a
+    probability's brackets as its condition."""
     spliced = []
     for item in items:
         spliced.extend(item.children if is_signed_number(item) else [item])
@@ -502,6 +503,9 @@ def spoken_row(items):
         following = spliced[index + 1] if index + 1 < len(spliced) else None
         if is_digit_group(result, item):
             result[-2:] = [Node('mn', text=result[-2].text + item.text, attrib=result[-2].attrib)]
+        elif item.tag in SCRIPTS and item.children and item.children[0].tag == 'mspace':
+            base = result.pop() if result and is_operand(result[-1]) else Node(elements.BLANK)
+            result.append(Node(item.tag, [base] + item.children[1:], attrib=item.attrib))
         elif (result and has_scripts(result[-1]) and prescripts(item) is not None
               and (following is None or not is_operand(following)
                    or prescripts(following) is not None)):

@@ -39,7 +39,9 @@ EQUIVALENTS = [
     (r'\\[dt]binom' + _END, r'\\binom'),
     (r'\\begin\s*\{array\}\s*' + _BRACED, r'\\begin{matrix}'),
     (r'\\end\s*\{array\}', r'\\end{matrix}'),
-    (r'\\(begin|end)\s*\{(?:align|gather|multline|eqnarray)\*?\}', r'\\\1{aligned}'),
+    (r'\\begin\s*\{alignat\*?\}\s*' + _BRACED, r'\\begin{aligned}'),
+    (r'\\(begin|end)\s*\{(?:align|alignat|gather|gathered|multline|multlined|eqnarray|split)\*?\}',
+     r'\\\1{aligned}'),
     (r'\\middle\s*(?:\\vert' + _END + r'|\||\\mid' + _END + r')', r'\\mid '),
     (r'\\operatorname\*', r'\\operatorname'),
     (r'\\bm' + _END, r'\\boldsymbol'),
@@ -52,6 +54,13 @@ EQUIVALENTS = [
     (r'\\cdotp' + _END, r'\\cdot'),
     (r'\\ldotp' + _END, r'.'),
     (r'\\degree' + _END, r'^\\circ'),
+    (r'\\varnothing' + _END, r'\\emptyset'),
+    (r'\\mathring' + _END, r'\\overset{\\circ}'),
+    (r'\\coloneqq?' + _END, u'\u2254'),
+    (r'\\eqqcolon' + _END, u'\u2255'),
+    # Scripts before a base, and a cancel with what it comes to.
+    (r'\\prescript\s*(' + _BRACED + r')\s*(' + _BRACED + r')', r'{}^\1_\2'),
+    (r'\\cancelto\s*(' + _BRACED + r')\s*(' + _BRACED + r')', r'\\overset\1{\\cancel\2}'),
     # Double-struck digits (the indicator function's 1) are characters of
     # their own.
     (r'\\mathbb\s*(?:\{\s*([0-9])\s*\}|([0-9]))',

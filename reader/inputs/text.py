@@ -2,7 +2,7 @@
 blank line), each its words and its formulas in order.
 
 A formula is set off as in LaTeX: $...$, $$...$$, \\(...\\), \\[...\\], or an
-equation, align, gather, multline or eqnarray environment. \\$ is a dollar
+equation, align, alignat, gather, multline or eqnarray environment. \\$ is a dollar
 sign, and so is a $ with a space after it where it would open a formula or
 before it where it would close one ("from $5 to $10"). Of LaTeX's markup in
 the words, a comment is left out, a command that refers (\\label, \\ref,
@@ -22,7 +22,7 @@ MATH = re.compile(
     r'|\\\[(?P<bracket>.+?)\\\]'
     r'|\\\((?P<paren>.+?)\\\)'
     r'|(?<!\\)\$(?=\S)(?P<inline>(?:[^$\\]|\\.)+?)(?<=\S)\$(?!\d)'
-    r'|(?P<environment>\\begin\s*\{(?P<name>equation|align|gather|multline|eqnarray)'
+    r'|(?P<environment>\\begin\s*\{(?P<name>equation|align|alignat|gather|multline|eqnarray)'
     r'(?P<star>\*?)\}.*?\\end\s*\{(?P=name)(?P=star)\})', re.DOTALL)
 PARAGRAPH_BREAK = re.compile(r'\n[ \t]*\n\s*')
 COMMENT = re.compile(r'(?<!\\)%[^\n]*')

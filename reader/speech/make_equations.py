@@ -275,6 +275,10 @@ LIMITS = [(u'lim', u'limit'), (u'lim sup', u'limit superior'), (u'lim inf', u'li
 ACCENTS = [  # characters, simple output, general output, categories of the simple form
     ([u'^', u'ˆ', u'\u0302'], u'$1 hat', u'hat over $1, end hat', ['symbol']),
     ([u'ˇ', u'\u030c'], u'$1 check', u'check over $1, end check', ['symbol']),
+    ([u'´', u'ˊ', u'\u0301'], u'$1 acute', u'acute over $1, end acute', ['symbol']),
+    ([u'`', u'ˋ', u'\u0300'], u'$1 grave', u'grave over $1, end grave', ['symbol']),
+    ([u'˘', u'\u0306'], u'$1 breve', u'breve over $1, end breve', ['symbol']),
+    ([u'˚', u'∘', u'\u030a'], u'$1 ring', u'ring over $1, end ring', ['symbol']),
     ([u'~', u'˜', u'\u0303'], u'$1 tilde', u'tilde over $1, end tilde', ['symbol']),
     ([u'¯', u'\u0305', u'‾'], u'$1 bar', u'bar over $1, end bar', ['symbol']),
     ([u'˙', u'·', u'\u0307'], u'$1 dot', u'dot over $1, end dot', ['symbol']),
