@@ -111,6 +111,13 @@ READINGS = [
      u'line capital A capital B is parallel to segment capital C capital D'),
     (r'\overline{AB} = 5', u'segment capital A capital B equals 5'),
     (r'\overline{xy}', u'bar over x y, end bar'),
+    # A segment, a line and a vector join two points: over three letters the
+    # mark is an accent, and a letter after two points stays apart.
+    (r'\overline{ABC} \neq \overline{AB}C', u'bar over capital A capital B capital C, end bar is '
+                                            u'not equal to segment capital A capital B capital C'),
+    (r'\overrightarrow{AB} + \overrightarrow{BC} = \overrightarrow{AC}',
+     u'vector capital A capital B plus vector capital B capital C equals vector capital A '
+     u'capital C'),
     (u'<math><mover><mrow><mi>A</mi><mi>B</mi><mi>C</mi></mrow><mo>&#x2322;</mo></mover></math>',
      u'arc capital A capital B capital C'),
     (r'\overleftrightarrow{x+y}',

@@ -61,8 +61,9 @@ leaves as it is:
   R^{i}{}_{jk}), are the base with its scripts (reader.elements.SCRIPTED),
   unless they are one subscript and superscript after it; none and
   mprescripts say nothing of their own;
-- two or three capital letters under a mark of geometry (a line, a
-  segment, an arc) are points (reader.elements.POINTS);
+- two capital letters under a mark of geometry (a line, a segment, a
+  vector), or two or three under an arc, are points
+  (reader.elements.POINTS);
 - inside the parentheses or brackets after P, E, Pr, Var or Cov, a bar of
   their own splits the event from its condition (reader.elements.GIVEN);
 - a table that is not what a bracket pair holds is lines too, unless it has
@@ -428,9 +429,9 @@ def spoken_form(node, children):
         node.children = [Node(elements.BLANK)]
     elif node.tag == 'mn':
         return number(node)
-    if node.tag == 'mover' and len(children) == 2 and is_points(children[0]) and any(
+    if node.tag == 'mover' and len(children) == 2 and any(
             children[1].tag == 'mo' and children[1].text in marks
-            for marks, _ in elements.GEOMETRY):
+            and is_points(children[0], counts) for marks, _, counts in elements.GEOMETRY):
         node.children = [Node(elements.POINTS, children[0].children), children[1]]
     for index, child in enumerate(node.children):
         if child.tag == 'mtable':
@@ -664,9 +665,9 @@ def placed(tag, attrib, children, skipped=None):
     return Node(tag, children, attrib=attrib)
 
 
-def is_points(node):
-    """Two or three capital letters: the points of geometry."""
-    return node.tag == 'mrow' and 2 <= len(node.children) <= 3 and all(
+def is_points(node, counts):
+    """Capital letters, as many as one of `counts`: the points of geometry."""
+    return node.tag == 'mrow' and len(node.children) in counts and all(
         c.tag == 'mi' and len(c.text) == 1 and u'A' <= c.text <= u'Z' and not c.attrib
         for c in node.children)
 

@@ -592,13 +592,14 @@ def symbols():
 
 
 def accents():
-    for marks, said in GEOMETRY:
+    for marks, said, counts in GEOMETRY:
+        categories = ['symbol', 'vector'] if said == u'vector' else ['symbol']
         for mark in marks:
-            for count in (2, 3):
+            for count in counts:
                 points = element(POINTS, *[part(u'point %d' % (i + 1), cat('letter'))
                                            for i in range(count)])
                 pattern(said, u'%s %s' % (said, u' '.join(u'$%d' % (i + 1) for i in range(count))),
-                        ['symbol'], element('mover', points, mo(mark)))
+                        categories, element('mover', points, mo(mark)))
     # Each called by its word when explored: "hat, 1 part; base: x".
     for characters, simple, general, categories in ACCENTS:
         called = simple.replace(u'$1', u'').strip()
