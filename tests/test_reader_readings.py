@@ -135,6 +135,16 @@ READINGS = [
     (r'\sin x y', u'sine of x y'),
     (r'\sin(x) y', u'sine of open paren x close paren y'),
     (r'\sin(x) y^2', u'sine of open paren x close paren y squared'),
+    # A bar of its own with scripts, and brackets with both: evaluated there.
+    (r'\frac{dy}{dx}\bigg|_{x=0}', u'the derivative of y with respect to x evaluated at x equals 0'),
+    (r'\left. u^2 \right|_{0}^{1} = \left[ \frac{u^3}{3} \right]_{a}^{b}',
+     u'u squared evaluated from 0 to 1 equals open bracket the fraction with numerator u cubed '
+     u'and denominator 3, end fraction close bracket evaluated from a to b'),
+    # Brackets and bars with a subscript and a superscript pair as any do.
+    (r'\|v\|_2^2 + |w|_i^3', u'the 2 norm of v squared plus the absolute value of w sub i, '
+                            u'end subscript cubed'),
+    (r'\frac{\partial^2 g}{\partial s\,\partial t}',
+     u'the second partial derivative of g with respect to s and t'),
     # A brace with its label closes once.
     (r'\overbrace{a+b}^{k} + 1', u'over brace a plus b with k above, end over brace plus 1'),
     # TeX pasted with characters beyond ASCII, those blahtexml takes and those

@@ -64,6 +64,9 @@ leaves as it is:
 - two capital letters under a mark of geometry (a line, a segment, a
   vector), or two or three under an arc, are points
   (reader.elements.POINTS);
+- a script on a space is the script of what the space follows (TeX's
+  20\\,^\\circ C), one on a row that ends with a bar of its own the script
+  of that bar (TeX's \\left. ... \\right|_{x=0}, an evaluation);
 - inside the parentheses or brackets after P, E, Pr, Var or Cov, a bar of
   their own splits the event from its condition (reader.elements.GIVEN);
 - a table that is not what a bracket pair holds is lines too, unless it has
@@ -493,12 +496,13 @@ def is_signed_number(node):
 def spoken_row(items):
     """The nodes of a row shaped for speech: a signed number's sign in the
     row, digit groups joined, scripts on a space the scripts of what the
-    space follows (TeX's 20\\,^\\circ), scripts on an empty base as
+    space follows (TeX's 20\\,^\\circ), scripts on a row that ends with a
+    bar the scripts of the bar (an evaluation), scripts on an empty base as
     prescripts or as more indices of a tensor, the bar inside a
     probability's brackets as its condition."""
     spliced = []
     for item in items:
-        spliced.extend(item.children if is_signed_number(item) else [item])
+        spliced.extend(item.children if is_signed_number(item) else evaluation_bar(item))
     result = []
     for index, item in enumerate(spliced):
         following = spliced[index + 1] if index + 1 < len(spliced) else None
@@ -522,6 +526,23 @@ def spoken_row(items):
                 item.children[1] = given(item.children[1])
             result.append(item)
     return result
+
+
+def evaluation_bar(node):
+    """A script on a row that ends with a bar of its own (TeX's
+    \\left. ... \\right|_{x=1}) as the row, then the script on the bar
+    alone; any other node as it is. The nodes, as a list."""
+    inner = node.children[0] if node.tag == 'msup' and node.children else node
+    if inner.tag != 'msub' or not inner.children:
+        return [node]
+    base = inner.children[0]
+    if (base.tag != 'mrow' or base.group or len(base.children) < 2
+            or base.children[-1].tag != 'mo' or base.children[-1].text not in (u'|', u'\u2223')):
+        return [node]
+    bar = Node('msub', [base.children[-1]] + inner.children[1:], attrib=inner.attrib)
+    if inner is not node:
+        bar = Node('msup', [bar] + node.children[1:], attrib=node.attrib)
+    return base.children[:-1] + [bar]
 
 
 def is_conditional(node):
@@ -852,10 +873,25 @@ def primes_of(node):
 
 
 def fence(node):
-    """The bracket character of a node (of the base of a script), or None."""
-    if node.tag in SCRIPTS and node.children:
-        node = node.children[0]
+    """The bracket character of a node (of the base of its scripts), or None."""
+    node = scripts_chain(node)[-1]
     return node.text if node.tag == 'mo' else None
+
+
+def scripts_chain(node):
+    """A node, the base of its scripts, the base of those (a superscript on
+    a subscript), ... down to a base with no scripts of its own."""
+    chain = [node]
+    while chain[-1].tag in SCRIPTS and chain[-1].children:
+        chain.append(chain[-1].children[0])
+    return chain
+
+
+def rebased(chain, base):
+    """The scripts of a chain (scripts_chain) on another base."""
+    for node in reversed(chain[:-1]):
+        base = Node(node.tag, [base] + node.children[1:], attrib=node.attrib)
+    return base
 
 
 def grouped(items):
@@ -878,12 +914,10 @@ def grouped(items):
             del opened[match:]
             inner = result[start + 1:]
             opening = result[start]
-            closing = item.children[0] if scripted else item
+            chain = scripts_chain(item)
             content = [bracket_content(opening.text, inner)] if inner else []
-            pair = Node('mrow', [opening] + content + [closing], group=True)
-            if scripted:
-                pair = Node(item.tag, [pair] + item.children[1:], attrib=item.attrib)
-            result[start:] = [pair]
+            pair = Node('mrow', [opening] + content + [chain[-1]], group=True)
+            result[start:] = [rebased(chain, pair)]
             continue
         if not scripted and (symbol in OPENING or symbol in BARS):
             opened.append((len(result), OPENING.get(symbol, symbol)))

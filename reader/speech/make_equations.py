@@ -411,10 +411,13 @@ def derivatives():
                 ['derivative'],
                 element('mfrac', row(element('msup', d, var('order')), var('function')),
                         row(d, element('msup', var('variable'), var('order')))))
-    pattern(u'mixed partial derivative',
-            u'the second partial derivative of $1 with respect to $2 and $3', ['derivative'],
-            element('mfrac', row(element('msup', mi(u'∂'), mn(u'2')), var('function')),
-                    row(mi(u'∂'), var('first'), mi(u'∂'), var('second'))))
+    # The thin space TeX writes between the two (\partial x\,\partial y) is
+    # the mark of application.
+    for between in ([], [mo(APPLY)]):
+        pattern(u'mixed partial derivative',
+                u'the second partial derivative of $1 with respect to $2 and $3', ['derivative'],
+                element('mfrac', row(element('msup', mi(u'∂'), mn(u'2')), var('function')),
+                        row(mi(u'∂'), var('first'), *(between + [mi(u'∂'), var('second')]))))
 
 
 # ---------------------------------------------------------------------------
@@ -449,6 +452,18 @@ def names():
 
 
 def raw_scripts():
+    # A bar of its own with scripts: what comes before it evaluated there.
+    for bar in (u'|', u'∣'):
+        pattern(u'evaluated from to', u'evaluated from $1 to $2', [],
+                element('msup', element('msub', mo(bar), var('lower')), var('upper')))
+        pattern(u'evaluated at', u'evaluated at $1', [], element('msub', mo(bar), var('point')))
+    # Brackets with both scripts: what they hold evaluated from one to the
+    # other.
+    brackets = group(u'[', var('inner'), u']')
+    for scripted in (element('msup', element('msub', brackets, var('lower')), var('upper')),
+                     element('msubsup', brackets, var('lower'), var('upper'))):
+        pattern(u'evaluated from to', u'open bracket $1 close bracket evaluated from $2 to $3', [],
+                scripted)
     # Each is called by its operator when explored: "in the lower limit of the
     # sum".
     operator = element('mo', part('operator', cat('big operator')))
