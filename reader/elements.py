@@ -7,9 +7,9 @@ MathML, and what the databases' patterns name: written here once.
 - scripts before a base, or several after it, are a SCRIPTED element;
 - the points (capital letters) under a mark of geometry (GEOMETRY: a line,
   a segment, a vector, an arc) are a POINTS element;
-- inside the parentheses or brackets of a probability or an expectation
-  (P, E, Pr, Var, Cov), a bar of their own splits the event from the
-  condition: a GIVEN element of the two;
+- inside the parentheses or brackets of a probability, a density or an
+  expectation (P, p, E, Pr, Var, Cov), a bar of their own splits the event
+  from the condition: a GIVEN element of the two;
 - a part of a construct that is empty (a blank to fill in) is a BLANK;
 - a piecewise definition is a CASES element of CASE elements, each the value
   and then a CONDITION;
@@ -49,7 +49,7 @@ POINTS = 'points'
 BLANK = 'blank'
 GIVEN = 'given'
 # What a bar inside their brackets makes a condition of.
-CONDITIONAL = frozenset([u'P', u'E', u'Pr', u'Var', u'Cov'])
+CONDITIONAL = frozenset([u'P', u'p', u'E', u'Pr', u'Var', u'Cov'])
 # The marks over points, what geometry calls them, and how many points each
 # joins: a line, a segment and a vector two, an arc two or three (its ends
 # and a point between).

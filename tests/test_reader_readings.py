@@ -130,6 +130,7 @@ READINGS = [
                             u'capital Y equals 0 close paren'),
     (r'\mathbb{E}[X|Y]', u'double-struck capital E of capital X given capital Y'),
     (r'f(a|b)', u'f of open paren a vertical bar b close paren'),
+    (r'p(x \mid \theta)', u'p of x given theta'),
     # A function's argument without parentheses goes on; with them, and an
     # operand after, the parentheses are said.
     (r'\sin x y', u'sine of x y'),

@@ -67,7 +67,7 @@ leaves as it is:
 - a script on a space is the script of what the space follows (TeX's
   20\\,^\\circ C), one on a row that ends with a bar of its own the script
   of that bar (TeX's \\left. ... \\right|_{x=0}, an evaluation);
-- inside the parentheses or brackets after P, E, Pr, Var or Cov, a bar of
+- inside the parentheses or brackets after P, E, Pr, Var, Cov or p, a bar of
   their own splits the event from its condition (reader.elements.GIVEN);
 - a table that is not what a bracket pair holds is lines too, unless it has
   several columns and is no equations: then it is a "table"; a row's label
