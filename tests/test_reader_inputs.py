@@ -189,6 +189,9 @@ class TextTest(unittest.TestCase):
              [[u'In ', u'$v', u' ', u'$\\begin{align*} a &= b \\end{align*}']]),
             (u'A lone $ sign, and one $x$.', [[u'A lone $ sign, and one ', u'$x', u'.']]),
             (u'From $5 to $10 and $y$', [[u'From $5 to $10 and ', u'$y']]),
+            # LaTeX's spaces, dashes and ellipsis in the words.
+            (u'All $n$, \\ldots\\ and Dr.~A---B, pages 1--2\\,km\\footnote{Note.} end.',
+             [[u'All ', u'$n', u', \u2026 and Dr. A\u2014B, pages 1\u20132 km Note. end.']]),
         ]
         for text, expected in cases:
             found = [[u'$' + part.source if isinstance(part, passages.Formula)
