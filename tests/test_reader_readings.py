@@ -131,6 +131,11 @@ READINGS = [
     (r'\mathbb{E}[X|Y]', u'double-struck capital E of capital X given capital Y'),
     (r'f(a|b)', u'f of open paren a vertical bar b close paren'),
     (r'p(x \mid \theta)', u'p of x given theta'),
+    # An arrow with its label, and the complement as a superscript.
+    (r'A \xrightarrow{f} B \xrightarrow{g \circ f} C',
+     u'capital A right arrow with f above capital B right arrow with g composed with f above, '
+     u'end arrow capital C'),
+    (r'A^\complement \cap B', u'capital A complement intersection capital B'),
     # A function's argument without parentheses goes on; with them, and an
     # operand after, the parentheses are said.
     (r'\sin x y', u'sine of x y'),
@@ -296,7 +301,12 @@ ELEMENTS = [
      u'5 lines: line 1, carries 1; line 2, 45; line 3, plus 7; line 4, horizontal line; line 5, '
      u'52, end lines', None),
     (u'<mlongdiv><mn>3</mn><mn>145</mn><mn>435</mn></mlongdiv>',
-     u'long division by 3 with result 145 1 line: line 1, 435, end lines', None),
+     u'long division by 3 of 435 with result 145', None),
+    (u'<mlongdiv><mn>3</mn><mn>12</mn><mn>36</mn><msrow><mn>3</mn></msrow><msline/>'
+     u'</mlongdiv>', u'long division by 3 of 36 with result 12 in steps 2 lines: line 1, 3; '
+                     u'line 2, horizontal line, end lines', None),
+    (u'<mtable></mtable><mo>=</mo><mo>(</mo><mtable></mtable><mo>)</mo>',
+     u'empty table equals open paren empty table close paren', None),
     (u'<maction actiontype="toggle" selection="2"><mi>a</mi><mi>b</mi></maction>', u'b', None),
     (u'<semantics><mi>x</mi><annotation encoding="TeX">x</annotation></semantics>', u'x', None),
     (u'<semantics><annotation encoding="TeX">x</annotation></semantics><mi>y</mi>', u'y',

@@ -50,8 +50,9 @@ leaves as it is:
 - menclose holds its content as one row under one notation, an enclosure
   of several notations one inside the other (a radical is the square root,
   a strike of any direction one strike, four sides a box);
-- the stacks of elementary mathematics (mstack, mlongdiv after its divisor
-  and result) are lines, one a row: carries, a row, a horizontal line;
+- the stacks of elementary mathematics (mstack, and the steps of mlongdiv
+  after its divisor, dividend and result) are lines, one a row: carries, a
+  row, a horizontal line; a table without rows is "empty table";
 - an empty part of a construct (a blank to fill in) is a blank;
 - a number with its sign in one mn is one number, its sign no operator; the
   separators of digits grouped in threes are left out (1,000, and 1{,}000
@@ -449,9 +450,12 @@ def spoken_form(node, children):
 def unfenced(table, in_brackets):
     """A table that is not the content of a bracket pair as lines (its rows
     one after another) or, of several columns that are no equations, as a
-    table; a table with a label on a row as lines wherever it is."""
+    table; a table with a label on a row as lines wherever it is; a table
+    without rows as the words "empty table"."""
     labelled = any(cell.tag == elements.LABEL for line in table.children
                    for cell in line.children)
+    if not table.children:
+        return Node('mtext', text=u'empty table')
     if in_brackets and not labelled:
         return table
     if labelled or is_aligned(table) or all(
@@ -578,16 +582,22 @@ def is_empty(node):
 
 def stack(tag, children):
     """The rows of elementary mathematics as lines; a long division says its
-    divisor and result first."""
+    divisor, dividend and result first, and then its steps as lines."""
     if tag == 'msgroup':
         return Node(tag, children)
     rows = [line for child in children
             for line in (child.children if child.tag == 'msgroup' else [child])]
     said = []
-    if tag == 'mlongdiv' and len(rows) >= 2:
+    if tag == 'mlongdiv' and len(rows) >= 3:
+        said = [Node('mtext', text=u'long division by'), rows[0], Node('mtext', text=u'of'),
+                rows[2], Node('mtext', text=u'with result'), rows[1]]
+        rows = rows[3:]
+        if rows:
+            said.append(Node('mtext', text=u'in steps'))
+    elif tag == 'mlongdiv' and len(rows) == 2:
         said = [Node('mtext', text=u'long division by'), rows[0],
                 Node('mtext', text=u'with result'), rows[1]]
-        rows = rows[2:]
+        rows = []
     lines = Node(elements.LINES, [Node(elements.LINE, [line]) for line in rows])
     return row(said + [lines]) if rows else row(said or [Node(elements.BLANK)])
 

@@ -506,6 +506,7 @@ def raw_scripts():
         pattern(name, u'$1 ' + name, ['symbol'], element('msup', V, script))
     for script, said in ((mi(u'T'), u'transpose'), (mo(u'⊤'), u'transpose'),
                          (mo(u'*'), u'star'), (mo(u'∗'), u'star'), (mo(u'†'), u'dagger'),
+                         (mo(u'∁'), u'complement'),
                          (mo(u'+'), u'superscript plus'), (mo(u'-'), u'superscript minus'),
                          (minus_sign(), u'superscript minus')):
         pattern(said, u'$1 ' + said, ['symbol'], element('msup', V, script))
@@ -637,6 +638,12 @@ def accents():
             pattern(u'brace with label', labelled, [],
                     element(tag, element(tag, V, mo(character)), var('label')), construct=called)
             pattern(u'brace', said, [], element(tag, V, mo(character)), construct=called)
+    # An arrow with its label above (TeX's \xrightarrow{f}).
+    for arrow, said in ((u'→', u'right arrow'), (u'←', u'left arrow'), (u'⟵', u'left arrow')):
+        pattern(u'labeled arrow', said + u' with $1 above', ['relation'],
+                element('mover', mo(arrow), part('label', ACCENTED)), construct=u'labeled arrow')
+        pattern(u'labeled arrow', said + u' with $1 above, end arrow', ['relation'],
+                element('mover', mo(arrow), var('label')), construct=u'labeled arrow')
 
 
 # ---------------------------------------------------------------------------
