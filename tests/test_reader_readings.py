@@ -163,6 +163,11 @@ READINGS = [
     (u'\u03b1 + \\text{caf\u00e9} = \\mathrm{\u00e9}', u'alpha plus caf\u00e9 equals e acute'),
     (u'x\u2099 + y\u2080', u'x sub n plus y sub 0'),
     (r'\mathbb{1}_A', u'double-struck 1 sub capital A'),
+    (u'e^{i(kx \u2212 \u03c9t)}',
+     u'e raised to the i open paren k x minus omega t close paren, end exponent'),
+    (u'\u221a2 \u2248 1.414, \u2207\u00b7B = 0',
+     u'the square root of 2 is approximately equal to 1 point 4 1 4 comma del dot capital B '
+     u'equals 0'),
     # Relations of logic, order and sets, and their negations, by the verbs
     # a reader says.
     (r'\Gamma \vdash \varphi \implies \Gamma \models \varphi',

@@ -190,25 +190,46 @@ def character_token(character):
 
 def marked_characters(markup):
     """The markup with each marked character the token it is. blahtexml
-    joins texts that follow each other into one mtext: such an mtext becomes
-    an mrow of its texts and tokens."""
-    for element in [e for e in each(markup, list) if e.tag == 'mtext']:
-        pieces = (element.text or u'').split(CHARACTER_MARK)
-        if len(pieces) == 1:
-            continue
-        tokens = [(u'mtext', pieces[0])] if pieces[0] else []
-        for piece in pieces[1:]:
-            character = CHARACTER.match(piece).group()
-            tokens.append((character_token(character), character))
-            if piece[len(character):]:
-                tokens.append((u'mtext', piece[len(character):]))
-        if len(tokens) == 1:
-            element.tag, element.text = tokens[0]
-            continue
-        element.tag, element.text = u'mrow', None
-        for tag, text in tokens:
-            ElementTree.SubElement(element, tag).text = text
+    joins texts that follow each other into one mtext: such an mtext is its
+    texts and tokens in the row that holds it, or an mrow of them where it
+    is a part of a construct (a base, a numerator)."""
+    for parent in list(each(markup, list)):
+        children = []
+        for child in parent:
+            tokens = marked_tokens(child)
+            if tokens is None:
+                children.append(child)
+            elif len(tokens) == 1 or parent.tag in ROWS:
+                children.extend(tokens)
+            else:
+                row = ElementTree.Element('mrow')
+                row.extend(tokens)
+                children.append(row)
+        parent[:] = children
     return markup
+
+
+# Elements whose children are a row, where a run of tokens may stand for one.
+ROWS = frozenset(['markup', 'mrow', 'msqrt', 'mtd', 'mstyle', 'mpadded', 'mphantom', 'menclose'])
+
+
+def marked_tokens(element):
+    """The texts and tokens of an mtext that holds marked characters (as
+    elements), or None for any other element."""
+    pieces = (element.text or u'').split(CHARACTER_MARK)
+    if element.tag != 'mtext' or len(pieces) == 1:
+        return None
+    tokens = [(u'mtext', pieces[0])] if pieces[0] else []
+    for piece in pieces[1:]:
+        character = CHARACTER.match(piece).group()
+        tokens.append((character_token(character), character))
+        if piece[len(character):]:
+            tokens.append((u'mtext', piece[len(character):]))
+    made = []
+    for tag, text in tokens:
+        made.append(ElementTree.Element(tag))
+        made[-1].text = text
+    return made
 
 
 def to_mathml(formula):

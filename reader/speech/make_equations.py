@@ -339,7 +339,10 @@ RELATIONS = [
 ]
 SEPARATORS = [(u',', u'comma'), (u';', u'semicolon')]
 PREFIXES = [(u'∀', u'for all'), (u'∃', u'there exists'), (u'∄', u'there does not exist'),
-            (u'¬', u'not'), (u'∠', u'angle'), (u'△', u'triangle')]
+            (u'¬', u'not'), (u'∠', u'angle'), (u'△', u'triangle'),
+            # The radical signs written before their radicand (√2).
+            (u'√', u'the square root of'), (u'∛', u'the cube root of'),
+            (u'∜', u'the fourth root of')]
 MARKS = [(u'!', u'factorial'), (u'%', u'percent'), (u'°', u'degrees'), (u'′', u'prime'),
          (u'…', u'dot dot dot'), (u'⋯', u'dot dot dot'), (u'⋮', u'vertical dots'),
          (u'⋱', u'diagonal dots')]
@@ -825,7 +828,7 @@ def named():
             u'open paren $1 composed with $2 close paren of open paren $3 close paren', [],
             composition, group(u'(', var('argument'), u')'), construct=u'composition')
     vector = part('vector', cat('vector'))
-    for sign, said in ((u'⋅', u'dot'), (u'×', u'cross')):
+    for sign, said in ((u'⋅', u'dot'), (u'·', u'dot'), (u'×', u'cross')):
         pattern(u'vector product', u'$1 ' + said, [], vector, mo(sign))
         pattern(u'vector product', said + u' $1', [], mo(sign), vector)
 
