@@ -96,8 +96,9 @@ TEXT_COMMANDS = re.compile(r'\\(?:text|mbox|hbox|textrm|textit|textbf|textsf|tex
 # beyond the first plane on a narrow interpreter).
 CHARACTER = re.compile(u'(?:[\ud800-\udbff][\udc00-\udfff]|[^\x00-\x7f])'
                        u'[\u0300-\u036f\u1dc0-\u1dff\u20d0-\u20ff\ufe20-\ufe2f]*')
-# Symbols that are identifiers, as blahtexml writes their commands.
-IDENTIFIER_SYMBOLS = frozenset(u'\u221e\u2202\u2205\u2207\u2200\u2203')
+# Symbols that are identifiers, as blahtexml writes their commands
+# (\infty, \partial, \emptyset).
+IDENTIFIER_SYMBOLS = frozenset(u'\u221e\u2202\u2205')
 
 
 # The marks that set a formula off in a text, outermost first: a formula
