@@ -136,6 +136,8 @@ READINGS = [
      u'capital A right arrow with f above capital B right arrow with g composed with f above, '
      u'end arrow capital C'),
     (r'A^\complement \cap B', u'capital A complement intersection capital B'),
+    (r'T: V \to W, \ \varphi: G \to H',
+     u'capital T from capital V to capital W comma phi from capital G to capital H'),
     # A function's argument without parentheses goes on; with them, and an
     # operand after, the parentheses are said.
     (r'\sin x y', u'sine of x y'),

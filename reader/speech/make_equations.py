@@ -817,9 +817,10 @@ def named():
         pattern(u'set-builder notation', u'the set of all $1 such that $2, end set', ['set'],
                 group(u'{', row(var('element'), mo(bar), var('condition')), u'}'),
                 construct=u'set')
-    pattern(u'function between sets', u'$1 from $2 to $3', [],
-            FUNCTION_LETTER, mo(u':'), var('domain'), mo(u'→'), var('codomain'),
-            construct=u'function')
+    # Any letter before a colon and an arrow names a map (T: V → W).
+    for name in (FUNCTION_LETTER, part('name', cat('letter'))):
+        pattern(u'function between sets', u'$1 from $2 to $3', [],
+                name, mo(u':'), var('domain'), mo(u'→'), var('codomain'), construct=u'function')
     composition = group(u'(', row(part('outer function', FUNCTION_LETTER), mo(u'∘'),
                                   part('inner function', FUNCTION_LETTER)), u')')
     pattern(u'composition applied', u'open paren $1 composed with $2 close paren of $3', [],
