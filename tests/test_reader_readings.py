@@ -376,7 +376,7 @@ class CharacterNameTest(unittest.TestCase):
             (u'<mi>\u0436</mi>', u'Cyrillic zhe'), (u'<mi>\u2284</mi>', u'not subset of'),
             (u'<mi>\u22a4</mi>', u'top'), (u'<mo>\u22c9</mo>', u'left semidirect product'),
             (u'<mo>\u2a2f</mo>', u'cross product'), (u'<mo>\u2327</mo>', u'X in rectangle box'),
-            (u'<mi>\u00e6</mi>', u'a e ligature'), (u'<mi>\U0001d6a5</mi>', u'dotless j'),
+            (u'<mi>\u00e6</mi>', u'a e ligature'), (u'<mi>\u0152</mi>', u'capital O E ligature'), (u'<mi>\U0001d6a5</mi>', u'dotless j'),
             (u'<mo>\u21c2</mo>', u'down harpoon with barb right'),
             (u'<mo>\u2a00</mo>', u'large circled dot'), (u'<mo>\U0001d7d0</mo>', u'bold 2'),
             (u'<mtext>caf\u00e9 au lait</mtext>', u'caf\u00e9 au lait'),

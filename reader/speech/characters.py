@@ -177,6 +177,7 @@ CAPITAL_WORDS = (u'CAPITAL', u'SYMBOL')
 DIRECTIONS = u'(RIGHTWARDS|LEFTWARDS|UPWARDS|DOWNWARDS)'
 LETTER = re.compile(u'^(\\w+) (SMALL|CAPITAL) LETTER (.+?)(?: WITH (.+))?$')
 OTHER_LETTER = re.compile(u'^(\\w+) LETTER (.+)$')
+LIGATURE = re.compile(u'^LATIN (SMALL|CAPITAL) LIGATURE ([A-Z]+)$')
 VARIANT = re.compile(u'^GREEK (CAPITAL )?(\\w+) SYMBOL$')
 MOVED_DIRECTION = re.compile(u'^%s ((?:[\\w-]+ )*?)(ARROW|HARPOON|ARROWS)\\b' % DIRECTIONS)
 # Prefixes a reader leaves out.
@@ -249,6 +250,11 @@ def from_unicode(name):
     if variant:
         capital, letter = variant.groups()
         return u'%svariant %s' % (u'capital ' if capital else u'', letter.lower())
+    ligature = LIGATURE.match(name)
+    if ligature:  # its letters, then the word ("capital O E ligature")
+        case, letters = ligature.groups()
+        said = letters if case == u'CAPITAL' else letters.lower()
+        return u'%s%s ligature' % (u'capital ' if case == u'CAPITAL' else u'', u' '.join(said))
     letter = LETTER.match(name.replace(u' WITH SMALL LETTER ', u' '))
     if letter:
         script, case, base, marks = letter.groups()
