@@ -458,15 +458,18 @@ def raw_scripts():
     # A bar of its own with scripts: what comes before it evaluated there.
     for bar in (u'|', u'∣'):
         pattern(u'evaluated from to', u'evaluated from $1 to $2', [],
-                element('msup', element('msub', mo(bar), var('lower')), var('upper')))
-        pattern(u'evaluated at', u'evaluated at $1', [], element('msub', mo(bar), var('point')))
+                element('msup', element('msub', mo(bar), var('lower limit')),
+                        var('upper limit')), construct=u'evaluation')
+        pattern(u'evaluated at', u'evaluated at $1', [], element('msub', mo(bar), var('point')),
+                construct=u'evaluation')
     # Brackets with both scripts: what they hold evaluated from one to the
     # other.
-    brackets = group(u'[', var('inner'), u']')
-    for scripted in (element('msup', element('msub', brackets, var('lower')), var('upper')),
-                     element('msubsup', brackets, var('lower'), var('upper'))):
+    brackets = group(u'[', var('expression'), u']')
+    for scripted in (element('msup', element('msub', brackets, var('lower limit')),
+                             var('upper limit')),
+                     element('msubsup', brackets, var('lower limit'), var('upper limit'))):
         pattern(u'evaluated from to', u'open bracket $1 close bracket evaluated from $2 to $3', [],
-                scripted)
+                scripted, construct=u'evaluation')
     # Each is called by its operator when explored: "in the lower limit of the
     # sum".
     operator = element('mo', part('operator', cat('big operator')))
