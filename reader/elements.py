@@ -6,10 +6,10 @@ MathML, and what the databases' patterns name: written here once.
   of a row takes two parts of one construct for a run;
 - scripts before a base, or several after it, are a SCRIPTED element;
 - the points (capital letters) under a mark of geometry (GEOMETRY: a line,
-  a segment, an arc) are a POINTS element;
-- inside the parentheses or brackets of a probability or an expectation
-  (P, E, Pr, Var, Cov), a bar of their own splits the event from the
-  condition: a GIVEN element of the two;
+  a segment, a vector, an arc) are a POINTS element;
+- inside the parentheses or brackets of a probability, a density or an
+  expectation (P, p, E, Pr, Var, Cov), a bar of their own splits the event
+  from the condition: a GIVEN element of the two;
 - a part of a construct that is empty (a blank to fill in) is a BLANK;
 - a piecewise definition is a CASES element of CASE elements, each the value
   and then a CONDITION;
@@ -49,10 +49,12 @@ POINTS = 'points'
 BLANK = 'blank'
 GIVEN = 'given'
 # What a bar inside their brackets makes a condition of.
-CONDITIONAL = frozenset([u'P', u'E', u'Pr', u'Var', u'Cov'])
-# The marks over points and what geometry calls them.
-GEOMETRY = [(u'\u2194\u27f7', u'line'), (u'\u00af\u203e\u2015\u0305', u'segment'),
-            (u'\u2322\u23dc', u'arc')]
+CONDITIONAL = frozenset([u'P', u'p', u'E', u'Pr', u'Var', u'Cov'])
+# The marks over points, what geometry calls them, and how many points each
+# joins: a line, a segment and a vector two, an arc two or three (its ends
+# and a point between).
+GEOMETRY = [(u'\u2194\u27f7', u'line', (2,)), (u'\u00af\u203e\u2015\u0305', u'segment', (2,)),
+            (u'\u2192\u20d7\u27f6', u'vector', (2,)), (u'\u2322\u23dc', u'arc', (2, 3))]
 SIGN = ('form', u'prefix')
 APPLY = u'\u2061'
 # The notations of menclose that the speech names; a strike of any direction

@@ -306,6 +306,8 @@ class ErrorTest(Refusals, unittest.TestCase):
                          u'without matching close brace "}"'),
             (r'\notacommand x', u'blahtexml refuses the TeX formula: Unrecognised command '
                                 u'"\\notacommand"'),
+            (r'\mathcal{1}', u'blahtexml refuses the TeX formula: The symbol "1" is not available '
+                             u'in the font "cal"'),
             (u'+'.join([u'x'] * 5000), u'blahtexml refuses the TeX formula: The input is too '
                                         u'long (blahtexml takes at most about 4,700 TeX tokens; '
                                         u'give longer formulas as MathML)'),

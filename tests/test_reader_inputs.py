@@ -164,6 +164,13 @@ class PageTest(unittest.TestCase):
         self.assertEqual(read(page.replace(u'\u03b1', u'&alpha;').encode('windows-1252')),
                          [u'caf\xe9 [alpha]'])
 
+    def test_the_sentence_before_a_formula(self):
+        page = (u'<!DOCTYPE html><p>Done. The area is <math><mi>A</mi></math>, and the length '
+                u'<math><mi>C</mi></math>.')
+        found = [formula.before for passage in passages.page_passages(markup(page))
+                 for formula in passage.formulas()]
+        self.assertEqual(found, [u'The area is', u'The area is formula 1, and the length'])
+
     def test_xhtml_reads_as_html_does(self):
         page = (u'<p>One <math><mi>x</mi></math></p><div>Two <math><mn>2</mn></math></div>')
         xhtml = u'<html xmlns="http://www.w3.org/1999/xhtml"><body>%s</body></html>' % page
@@ -189,6 +196,9 @@ class TextTest(unittest.TestCase):
              [[u'In ', u'$v', u' ', u'$\\begin{align*} a &= b \\end{align*}']]),
             (u'A lone $ sign, and one $x$.', [[u'A lone $ sign, and one ', u'$x', u'.']]),
             (u'From $5 to $10 and $y$', [[u'From $5 to $10 and ', u'$y']]),
+            # LaTeX's spaces, dashes and ellipsis in the words.
+            (u'All $n$, \\ldots\\ and Dr.~A---B, pages 1--2\\,km\\footnote{Note.} end.',
+             [[u'All ', u'$n', u', \u2026 and Dr. A\u2014B, pages 1\u20132 km Note. end.']]),
         ]
         for text, expected in cases:
             found = [[u'$' + part.source if isinstance(part, passages.Formula)

@@ -31,6 +31,15 @@ READINGS = [
     (u'<math><mfrac><mn>1</mn><mrow><mn>10</mn><mo>,</mo><mn>000</mn></mrow></mfrac></math>',
      u'1 over 10000'),
     (u'<math><mn>3,14</mn></math>', u'3 comma 14'),
+    # Decimals too: after grouped digits, and in threes themselves.
+    (r'1\,234.5 + 1{,}234.5', u'1234 point 5 plus 1234 point 5'),
+    (r'0.123\,45', u'0 point 1 2 3 4 5'),
+    (u'<math><mn>3.141 592</mn></math>', u'3 point 1 4 1 5 9 2'),
+    # A vulgar fraction is the fraction, after its whole number a mixed
+    # number.
+    (u'<math><mn>2\u00bd</mn><mo>-</mo><mn>\u215e</mn></math>',
+     u'2 and one half minus seven eighths'),
+    (u'3\u00bd - 1\u00bc', u'3 and one half minus 1 and one fourth'),
     # Enclosures by their notation; a radical is the root. The end is said
     # where the content is more than one symbol.
     (u'<math><menclose notation="radical"><mi>y</mi></menclose></math>',
@@ -102,6 +111,13 @@ READINGS = [
      u'line capital A capital B is parallel to segment capital C capital D'),
     (r'\overline{AB} = 5', u'segment capital A capital B equals 5'),
     (r'\overline{xy}', u'bar over x y, end bar'),
+    # A segment, a line and a vector join two points: over three letters the
+    # mark is an accent, and a letter after two points stays apart.
+    (r'\overline{ABC} \neq \overline{AB}C', u'bar over capital A capital B capital C, end bar is '
+                                            u'not equal to segment capital A capital B capital C'),
+    (r'\overrightarrow{AB} + \overrightarrow{BC} = \overrightarrow{AC}',
+     u'vector capital A capital B plus vector capital B capital C equals vector capital A '
+     u'capital C'),
     (u'<math><mover><mrow><mi>A</mi><mi>B</mi><mi>C</mi></mrow><mo>&#x2322;</mo></mover></math>',
      u'arc capital A capital B capital C'),
     (r'\overleftrightarrow{x+y}',
@@ -114,19 +130,90 @@ READINGS = [
                             u'capital Y equals 0 close paren'),
     (r'\mathbb{E}[X|Y]', u'double-struck capital E of capital X given capital Y'),
     (r'f(a|b)', u'f of open paren a vertical bar b close paren'),
+    (r'p(x \mid \theta)', u'p of x given theta'),
+    # An arrow with its label, and the complement as a superscript.
+    (r'A \xrightarrow{f} B \xrightarrow{g \circ f} C',
+     u'capital A right arrow with f above capital B right arrow with g composed with f above, '
+     u'end arrow capital C'),
+    (r'A^\complement \cap B', u'capital A complement intersection capital B'),
+    (r'T: V \to W, \ \varphi: G \to H',
+     u'capital T from capital V to capital W comma phi from capital G to capital H'),
     # A function's argument without parentheses goes on; with them, and an
     # operand after, the parentheses are said.
     (r'\sin x y', u'sine of x y'),
     (r'\sin(x) y', u'sine of open paren x close paren y'),
     (r'\sin(x) y^2', u'sine of open paren x close paren y squared'),
+    # A bar of its own with scripts, and brackets with both: evaluated there.
+    (r'\frac{dy}{dx}\bigg|_{x=0}', u'the derivative of y with respect to x evaluated at x equals 0'),
+    (r'\left. u^2 \right|_{0}^{1} = \left[ \frac{u^3}{3} \right]_{a}^{b}',
+     u'u squared evaluated from 0 to 1 equals open bracket the fraction with numerator u cubed '
+     u'and denominator 3, end fraction close bracket evaluated from a to b'),
+    # Brackets and bars with a subscript and a superscript pair as any do.
+    (r'\|v\|_2^2 + |w|_i^3', u'the 2 norm of v squared plus the absolute value of w sub i, '
+                            u'end subscript cubed'),
+    (r'\frac{\partial^2 g}{\partial s\,\partial t}',
+     u'the second partial derivative of g with respect to s and t'),
     # A brace with its label closes once.
     (r'\overbrace{a+b}^{k} + 1', u'over brace a plus b with k above, end over brace plus 1'),
+    # TeX pasted with characters beyond ASCII, those blahtexml takes and those
+    # it refuses outside text, each the token it is.
+    (u'x \u2264 \u00bd', u'x is less than or equal to one half'),
+    (u'5\\,\u00b5m', u'5 micro m'),
+    (u'x \u2192 \u221e', u'x tends to infinity'),
+    (u'\\frac{\u2202u}{\u2202t}', u'the partial derivative of u with respect to t'),
+    (u'20\u00b0C', u'20 degrees capital C'),
+    (u'\u03b1 + \\text{caf\u00e9} = \\mathrm{\u00e9}', u'alpha plus caf\u00e9 equals e acute'),
+    (u'x\u2099 + y\u2080', u'x sub n plus y sub 0'),
+    (r'\mathbb{1}_A', u'double-struck 1 sub capital A'),
+    (u'e^{i(kx \u2212 \u03c9t)}',
+     u'e raised to the i open paren k x minus omega t close paren, end exponent'),
+    (u'\u221a2 \u2248 1.414, \u2207\u00b7B = 0',
+     u'the square root of 2 is approximately equal to 1 point 4 1 4 comma del dot capital B '
+     u'equals 0'),
+    # Relations of logic, order and sets, and their negations, by the verbs
+    # a reader says.
+    (r'\Gamma \vdash \varphi \implies \Gamma \models \varphi',
+     u'capital gamma proves phi implies capital gamma models phi'),
+    (r'A \nsubseteq B \Rightarrow x \notin B', u'capital A is not contained in or equal to '
+                                               u'capital B implies x is not an element of capital B'),
+    (r'a \nleq b', u'a is not less than or equal to b'),
+    (r'x \preceq y \prec z', u'x precedes or equals y precedes z'),
+    (r'\triangle ABC \ncong \triangle DEF',
+     u'triangle capital A capital B capital C is not congruent to triangle capital D capital E '
+     u'capital F'),
+    (r'a \not\equiv b', u'a is not equivalent to b'),
+    (u'<math><mi>x</mi><mo>&#x2254;</mo><mn>1</mn><mo>,</mo><mi>y</mi><mo>&#x225C;</mo><mn>2</mn>'
+     u'</math>', u'x colon equals 1 comma y is defined as 2'),
+    # Commands of LaTeX's packages that blahtexml lacks, given as what it
+    # knows; a script after a space is the script of what the space follows.
+    (r'\begin{gathered} x = 1 \\ y = x + 1 \end{gathered}',
+     u'2 lines: line 1, x equals 1; line 2, y equals x plus 1, end lines'),
+    (r'\begin{alignat}{2} a &= b \\ c &= d \end{alignat}',
+     u'2 lines: line 1, a equals b; line 2, c equals d, end lines'),
+    (r'\varnothing \subset A', u'the empty set is contained in capital A'),
+    (r'\mathring{A} + \acute{e} + \breve{u}', u'capital A ring plus e acute plus u breve'),
+    (r'f \coloneqq g', u'f colon equals g'),
+    (r'\prescript{235}{92}{\mathrm{U}}',
+     u'capital U with pre-subscript 92 and pre-superscript 235'),
+    (r'\cancelto{0}{x}', u'crossed out x with 0 above, end above'),
+    (r'37\,^\circ\mathrm{C}', u'37 degrees capital C'),
+    (r'\mathbb{N} \nsupseteq \mathbb{Z}', u'the natural numbers do not contain or equal the '
+                                            u'integers'),
+    # An identifier of several letters is a word only where it reads as one:
+    # the symbols of elements and units are their letters.
+    (r'{}^{4}_{2}\mathrm{He} + \mathrm{NaCl}',
+     u'capital H e with pre-subscript 2 and pre-superscript 4 plus capital N a capital C l'),
+    (r'5\,\mathrm{kg} + 10\,\mathrm{mL} = 3\,\mathrm{mol}', u'5 k g plus 10 m capital L equals 3 mol'),
+    (r'\mathrm{speed} = \frac{\mathrm{distance}}{\mathrm{time}}',
+     u'speed equals distance over time'),
 ]
 
-# Words that only the raw names of Unicode use, never a reader.
+# Words that only the raw names of Unicode use, never a reader; and the
+# article "a" of a name ("not a subset of"), which the speech would say as
+# the letter.
 RAW_NAME = re.compile(r'\b(latin|letter|vulgar|rightwards|leftwards|upwards|downwards|combining|'
-                      r'mathematical|n-ary|hyphen-minus|solidus|drawings)\b|\bcharacter [0-9a-f]+\b'
-                      r'|(?<!hard|soft) sign$|(?<!unknown) symbol$')
+                      r'mathematical|n-ary|hyphen-minus|solidus|drawings)\b'
+                      r'|\bcharacter [0-9a-f]+\b|(?<!hard|soft) sign$|(?<!unknown) symbol$|\w a \w')
 # The blocks of mathematics and of the letters formulas use, beside the
 # characters of the entity table.
 BLOCKS = [(0x21, 0x7F), (0xA1, 0x250), (0x2B0, 0x300), (0x370, 0x400), (0x2010, 0x2060),
@@ -221,7 +308,12 @@ ELEMENTS = [
      u'5 lines: line 1, carries 1; line 2, 45; line 3, plus 7; line 4, horizontal line; line 5, '
      u'52, end lines', None),
     (u'<mlongdiv><mn>3</mn><mn>145</mn><mn>435</mn></mlongdiv>',
-     u'long division by 3 with result 145 1 line: line 1, 435, end lines', None),
+     u'long division by 3 of 435 with result 145', None),
+    (u'<mlongdiv><mn>3</mn><mn>12</mn><mn>36</mn><msrow><mn>3</mn></msrow><msline/>'
+     u'</mlongdiv>', u'long division by 3 of 36 with result 12 in steps 2 lines: line 1, 3; '
+                     u'line 2, horizontal line, end lines', None),
+    (u'<mtable></mtable><mo>=</mo><mo>(</mo><mtable></mtable><mo>)</mo>',
+     u'empty table equals open paren empty table close paren', None),
     (u'<maction actiontype="toggle" selection="2"><mi>a</mi><mi>b</mi></maction>', u'b', None),
     (u'<semantics><mi>x</mi><annotation encoding="TeX">x</annotation></semantics>', u'x', None),
     (u'<semantics><annotation encoding="TeX">x</annotation></semantics><mi>y</mi>', u'y',
@@ -281,7 +373,10 @@ class CharacterNameTest(unittest.TestCase):
             (u'<mo>\u21a0</mo>', u'two-headed right arrow'), (u'<mi>\U0001d11e</mi>', u'G clef'),
             (u'<mo>&NotEqualTilde;</mo>', u'not minus tilde'),
             (u'<mi>e\u0301</mi>', u'e acute'), (u'<mi>\u03ac</mi>', u'alpha tonos'),
-            (u'<mi>\u0436</mi>', u'Cyrillic zhe'),
+            (u'<mi>\u0436</mi>', u'Cyrillic zhe'), (u'<mi>\u2284</mi>', u'not subset of'),
+            (u'<mi>\u22a4</mi>', u'top'), (u'<mo>\u22c9</mo>', u'left semidirect product'),
+            (u'<mo>\u2a2f</mo>', u'cross product'), (u'<mo>\u2327</mo>', u'X in rectangle box'),
+            (u'<mi>\u00e6</mi>', u'a e ligature'), (u'<mi>\u0152</mi>', u'capital O E ligature'), (u'<mi>\U0001d6a5</mi>', u'dotless j'),
             (u'<mo>\u21c2</mo>', u'down harpoon with barb right'),
             (u'<mo>\u2a00</mo>', u'large circled dot'), (u'<mo>\U0001d7d0</mo>', u'bold 2'),
             (u'<mtext>caf\u00e9 au lait</mtext>', u'caf\u00e9 au lait'),

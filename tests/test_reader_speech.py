@@ -217,7 +217,7 @@ FORMULAS = [
     (r'\mathbf{u} \times \mathbf{v}', u'bold u cross bold v'),
     (r'\nabla \cdot \mathbf{F}', u'del dot bold capital F'),
     (r'\nabla^2 \phi = 0', u'del squared phi equals 0'),
-    (r'\overrightarrow{AB}', u'vector capital A capital B, end vector'),
+    (r'\overrightarrow{AB}', u'vector capital A capital B'),
     (r'\hat{x}', u'x hat'),
     (r'\bar{x} = \frac{1}{n}\sum_{i=1}^n x_i',
      u'x bar equals 1 over n the sum from i equals 1 to n of x sub i'),

@@ -50,8 +50,9 @@ leaves as it is:
 - menclose holds its content as one row under one notation, an enclosure
   of several notations one inside the other (a radical is the square root,
   a strike of any direction one strike, four sides a box);
-- the stacks of elementary mathematics (mstack, mlongdiv after its divisor
-  and result) are lines, one a row: carries, a row, a horizontal line;
+- the stacks of elementary mathematics (mstack, and the steps of mlongdiv
+  after its divisor, dividend and result) are lines, one a row: carries, a
+  row, a horizontal line; a table without rows is "empty table";
 - an empty part of a construct (a blank to fill in) is a blank;
 - a number with its sign in one mn is one number, its sign no operator; the
   separators of digits grouped in threes are left out (1,000, and 1{,}000
@@ -61,9 +62,13 @@ leaves as it is:
   R^{i}{}_{jk}), are the base with its scripts (reader.elements.SCRIPTED),
   unless they are one subscript and superscript after it; none and
   mprescripts say nothing of their own;
-- two or three capital letters under a mark of geometry (a line, a
-  segment, an arc) are points (reader.elements.POINTS);
-- inside the parentheses or brackets after P, E, Pr, Var or Cov, a bar of
+- two capital letters under a mark of geometry (a line, a segment, a
+  vector), or two or three under an arc, are points
+  (reader.elements.POINTS);
+- a script on a space is the script of what the space follows (TeX's
+  20\\,^\\circ C), one on a row that ends with a bar of its own the script
+  of that bar (TeX's \\left. ... \\right|_{x=0}, an evaluation);
+- inside the parentheses or brackets after P, E, Pr, Var, Cov or p, a bar of
   their own splits the event from its condition (reader.elements.GIVEN);
 - a table that is not what a bracket pair holds is lines too, unless it has
   several columns and is no equations: then it is a "table"; a row's label
@@ -129,11 +134,19 @@ LARGE_OPERATORS = frozenset(u'\u2211\u220f\u2210\u222b\u222c\u222d\u222e\u222f\u
 RELATIONS = frozenset(u'=<>\u2260\u2264\u2265\u2248\u2261\u2192\u21d2\u21d4\u2243\u2245\u221d')
 SCRIPTS = ('msup', 'msub', 'msubsup')
 # A number written with its sign, and one whose digits are grouped in threes
-# (1,000, 1 000 000, with thin spaces too): the separators are left out.
+# (1,000, 1 000 000, with thin spaces too; after the decimal point with
+# spaces, 3.141 592): the separators are left out.
 SIGNED = re.compile(u'^-\\s*([0-9.,\u2009\u202f\u00a0 ]*[0-9][0-9.,\u2009\u202f\u00a0 ]*)$')
-GROUPED = re.compile(u'^-?[1-9][0-9]{0,2}(?:([,\u2009\u202f\u00a0 ])[0-9]{3})(?:\\1[0-9]{3})*'
-                     u'(?:\\.[0-9]+)?$')
-DIGIT_GROUPS = re.compile(u'(?<=[0-9])[,\u2009\u202f\u00a0 ](?=[0-9]{3})')
+_SPACES = u'\u2009\u202f\u00a0 '
+_INTEGER_GROUPS = u'[1-9][0-9]{0,2}(?:([,%s])[0-9]{3})(?:\\1[0-9]{3})*' % _SPACES
+_FRACTION_GROUPS = u'\\.[0-9]{3}(?:[%s][0-9]{3})*[%s][0-9]{1,3}' % (_SPACES, _SPACES)
+GROUPED = re.compile(u'^-?(?:%s(?:\\.[0-9]+|%s)?|[0-9]*%s)$'
+                     % (_INTEGER_GROUPS, _FRACTION_GROUPS, _FRACTION_GROUPS))
+DIGIT_GROUPS = re.compile(u'(?<=[0-9])[,%s](?=[0-9])' % _SPACES)
+# A number whose decimals come in threes, which a space may go on (0.123 45).
+DECIMALS_IN_THREES = re.compile(u'^[0-9]*\\.(?:[0-9]{3})+$')
+# The digits of a number and the vulgar fraction after them (2½).
+VULGAR_FRACTION = re.compile(u'^([0-9]*)([\u00bc-\u00be\u2150-\u215e\u2189])$')
 MATHML_PRESENTATION = ('MathML-Presentation', 'application/mathml-presentation+xml')
 # The presentation elements, each of which may stand for a formula of its
 # own: the content of a math element.
@@ -420,9 +433,9 @@ def spoken_form(node, children):
         node.children = [Node(elements.BLANK)]
     elif node.tag == 'mn':
         return number(node)
-    if node.tag == 'mover' and len(children) == 2 and is_points(children[0]) and any(
+    if node.tag == 'mover' and len(children) == 2 and any(
             children[1].tag == 'mo' and children[1].text in marks
-            for marks, _ in elements.GEOMETRY):
+            and is_points(children[0], counts) for marks, _, counts in elements.GEOMETRY):
         node.children = [Node(elements.POINTS, children[0].children), children[1]]
     for index, child in enumerate(node.children):
         if child.tag == 'mtable':
@@ -437,9 +450,12 @@ def spoken_form(node, children):
 def unfenced(table, in_brackets):
     """A table that is not the content of a bracket pair as lines (its rows
     one after another) or, of several columns that are no equations, as a
-    table; a table with a label on a row as lines wherever it is."""
+    table; a table with a label on a row as lines wherever it is; a table
+    without rows as the words "empty table"."""
     labelled = any(cell.tag == elements.LABEL for line in table.children
                    for cell in line.children)
+    if not table.children:
+        return Node('mtext', text=u'empty table')
     if in_brackets and not labelled:
         return table
     if labelled or is_aligned(table) or all(
@@ -451,10 +467,18 @@ def unfenced(table, in_brackets):
 
 def number(node):
     """A number with its sign is one number, its sign no operator; the
-    separators of digits grouped in threes are left out."""
+    separators of digits grouped in threes are left out; a vulgar fraction
+    is the fraction it writes, after the whole number of a mixed number."""
     text = node.text
     if text.isdigit():
         return node
+    mixed = VULGAR_FRACTION.match(text)
+    if mixed:
+        numerator, denominator = unicodedata.normalize('NFKD', mixed.group(2)).split(u'\u2044')
+        fraction = Node('mfrac', [Node('mn', text=numerator), Node('mn', text=denominator)])
+        whole = mixed.group(1)
+        return Node('mrow', [Node('mn', text=whole, attrib=node.attrib), fraction]) if whole \
+            else fraction
     text = DIGIT_GROUPS.sub(u'', text) if GROUPED.match(text) else text
     signed_number = SIGNED.match(text)
     if signed_number:
@@ -465,23 +489,32 @@ def number(node):
 
 
 def is_signed_number(node):
-    return (node.tag == 'mrow' and len(node.children) == 2 and node.children[1].tag == 'mn'
-            and node.children[0].attrib.get(elements.SIGN[0]) == elements.SIGN[1])
+    """A number that its mn wrote with its sign, or as a mixed number."""
+    if node.tag != 'mrow' or node.group or len(node.children) != 2:
+        return False
+    first, second = node.children
+    return (second.tag == 'mn' and first.attrib.get(elements.SIGN[0]) == elements.SIGN[1]
+            or first.tag == 'mn' and second.tag == 'mfrac' and first.text.isdigit())
 
 
 def spoken_row(items):
     """The nodes of a row shaped for speech: a signed number's sign in the
-    row, digit groups joined, scripts on an empty base as prescripts or as
-    more indices of a tensor, the bar inside a probability's brackets as
-    its condition."""
+    row, digit groups joined, scripts on a space the scripts of what the
+    space follows (TeX's 20\\,^\\circ), scripts on a row that ends with a
+    bar the scripts of the bar (an evaluation), scripts on an empty base as
+    prescripts or as more indices of a tensor, the bar inside a
+    probability's brackets as its condition."""
     spliced = []
     for item in items:
-        spliced.extend(item.children if is_signed_number(item) else [item])
+        spliced.extend(item.children if is_signed_number(item) else evaluation_bar(item))
     result = []
     for index, item in enumerate(spliced):
         following = spliced[index + 1] if index + 1 < len(spliced) else None
         if is_digit_group(result, item):
             result[-2:] = [Node('mn', text=result[-2].text + item.text, attrib=result[-2].attrib)]
+        elif item.tag in SCRIPTS and item.children and item.children[0].tag == 'mspace':
+            base = result.pop() if result and is_operand(result[-1]) else Node(elements.BLANK)
+            result.append(Node(item.tag, [base] + item.children[1:], attrib=item.attrib))
         elif (result and has_scripts(result[-1]) and prescripts(item) is not None
               and (following is None or not is_operand(following)
                    or prescripts(following) is not None)):
@@ -497,6 +530,23 @@ def spoken_row(items):
                 item.children[1] = given(item.children[1])
             result.append(item)
     return result
+
+
+def evaluation_bar(node):
+    """A script on a row that ends with a bar of its own (TeX's
+    \\left. ... \\right|_{x=1}) as the row, then the script on the bar
+    alone; any other node as it is. The nodes, as a list."""
+    inner = node.children[0] if node.tag == 'msup' and node.children else node
+    if inner.tag != 'msub' or not inner.children:
+        return [node]
+    base = inner.children[0]
+    if (base.tag != 'mrow' or base.group or len(base.children) < 2
+            or base.children[-1].tag != 'mo' or base.children[-1].text not in (u'|', u'\u2223')):
+        return [node]
+    bar = Node('msub', [base.children[-1]] + inner.children[1:], attrib=inner.attrib)
+    if inner is not node:
+        bar = Node('msup', [bar] + node.children[1:], attrib=node.attrib)
+    return base.children[:-1] + [bar]
 
 
 def is_conditional(node):
@@ -532,16 +582,22 @@ def is_empty(node):
 
 def stack(tag, children):
     """The rows of elementary mathematics as lines; a long division says its
-    divisor and result first."""
+    divisor, dividend and result first, and then its steps as lines."""
     if tag == 'msgroup':
         return Node(tag, children)
     rows = [line for child in children
             for line in (child.children if child.tag == 'msgroup' else [child])]
     said = []
-    if tag == 'mlongdiv' and len(rows) >= 2:
+    if tag == 'mlongdiv' and len(rows) >= 3:
+        said = [Node('mtext', text=u'long division by'), rows[0], Node('mtext', text=u'of'),
+                rows[2], Node('mtext', text=u'with result'), rows[1]]
+        rows = rows[3:]
+        if rows:
+            said.append(Node('mtext', text=u'in steps'))
+    elif tag == 'mlongdiv' and len(rows) == 2:
         said = [Node('mtext', text=u'long division by'), rows[0],
                 Node('mtext', text=u'with result'), rows[1]]
-        rows = rows[2:]
+        rows = []
     lines = Node(elements.LINES, [Node(elements.LINE, [line]) for line in rows])
     return row(said + [lines]) if rows else row(said or [Node(elements.BLANK)])
 
@@ -640,9 +696,9 @@ def placed(tag, attrib, children, skipped=None):
     return Node(tag, children, attrib=attrib)
 
 
-def is_points(node):
-    """Two or three capital letters: the points of geometry."""
-    return node.tag == 'mrow' and 2 <= len(node.children) <= 3 and all(
+def is_points(node, counts):
+    """Capital letters, as many as one of `counts`: the points of geometry."""
+    return node.tag == 'mrow' and len(node.children) in counts and all(
         c.tag == 'mi' and len(c.text) == 1 and u'A' <= c.text <= u'Z' and not c.attrib
         for c in node.children)
 
@@ -798,14 +854,20 @@ def with_scripts(items):
 
 
 def is_digit_group(result, item):
-    """A group of three digits after a space (TeX's 1\\,000), after a comma
-    with no space after it (1{,}000) or after a comma when it starts with 0,
-    which no item of a list does (10,000): one number with the number
-    before."""
-    if len(result) < 2 or item.tag != 'mn' or not re.match(u'^[0-9]{3}$', item.text):
+    """A group of three digits (and the decimals after them) after a space
+    (TeX's 1\\,000), after a comma with no space after it (1{,}000) or after
+    a comma when it starts with 0, which no item of a list does (10,000); or
+    up to three decimals after a space that follows decimals in threes
+    (0.123\\,45): one number with the number before."""
+    if len(result) < 2 or item.tag != 'mn':
         return False
     separator, before = result[-1], result[-2]
-    if before.tag != 'mn' or not re.match(u'^[1-9][0-9]*$', before.text):
+    if before.tag != 'mn':
+        return False
+    if DECIMALS_IN_THREES.match(before.text):
+        return is_apply(separator) and re.match(u'^[0-9]{1,3}$', item.text) is not None
+    if not re.match(u'^[0-9]{3}(?:\\.[0-9]+)?$', item.text) or not re.match(
+            u'^[1-9][0-9]*$', before.text):
         return False
     return is_apply(separator) or separator.tag == 'mo' and separator.text == u',' and (
         item.text.startswith(u'0')
@@ -821,10 +883,25 @@ def primes_of(node):
 
 
 def fence(node):
-    """The bracket character of a node (of the base of a script), or None."""
-    if node.tag in SCRIPTS and node.children:
-        node = node.children[0]
+    """The bracket character of a node (of the base of its scripts), or None."""
+    node = scripts_chain(node)[-1]
     return node.text if node.tag == 'mo' else None
+
+
+def scripts_chain(node):
+    """A node, the base of its scripts, the base of those (a superscript on
+    a subscript), ... down to a base with no scripts of its own."""
+    chain = [node]
+    while chain[-1].tag in SCRIPTS and chain[-1].children:
+        chain.append(chain[-1].children[0])
+    return chain
+
+
+def rebased(chain, base):
+    """The scripts of a chain (scripts_chain) on another base."""
+    for node in reversed(chain[:-1]):
+        base = Node(node.tag, [base] + node.children[1:], attrib=node.attrib)
+    return base
 
 
 def grouped(items):
@@ -847,12 +924,10 @@ def grouped(items):
             del opened[match:]
             inner = result[start + 1:]
             opening = result[start]
-            closing = item.children[0] if scripted else item
+            chain = scripts_chain(item)
             content = [bracket_content(opening.text, inner)] if inner else []
-            pair = Node('mrow', [opening] + content + [closing], group=True)
-            if scripted:
-                pair = Node(item.tag, [pair] + item.children[1:], attrib=item.attrib)
-            result[start:] = [pair]
+            pair = Node('mrow', [opening] + content + [chain[-1]], group=True)
+            result[start:] = [rebased(chain, pair)]
             continue
         if not scripted and (symbol in OPENING or symbol in BARS):
             opened.append((len(result), OPENING.get(symbol, symbol)))

@@ -21,6 +21,7 @@ BLOCKS = frozenset(
 # What a page holds that is not read.
 UNREAD = frozenset(['head', 'script', 'style', 'template'])
 SENTENCE_END = re.compile(r'[.!?]["\')\]]*\s+(?=\S)')
+SPACE_BEFORE_MARK = re.compile(r' (?=[,;:.!?])')
 
 
 class Formula(object):
@@ -79,8 +80,9 @@ def numbered(passages):
 
 
 def last_sentence(text):
-    """The last sentence of a text, or what there is of it."""
-    text = u' '.join(text.split())
+    """The last sentence of a text, or what there is of it; a mark of
+    punctuation after a formula stays at its number ("formula 1, and")."""
+    text = SPACE_BEFORE_MARK.sub(u'', u' '.join(text.split()))
     return SENTENCE_END.split(text)[-1] if text else text
 
 

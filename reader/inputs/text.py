@@ -2,13 +2,15 @@
 blank line), each its words and its formulas in order.
 
 A formula is set off as in LaTeX: $...$, $$...$$, \\(...\\), \\[...\\], or an
-equation, align, gather, multline or eqnarray environment. \\$ is a dollar
-sign, and so is a $ with a space after it where it would open a formula or
-before it where it would close one ("from $5 to $10"). Of LaTeX's markup in
-the words, a comment is left out, a command that refers (\\label, \\ref,
-\\cite, ...) is left out with what it names, any other command says what it
-holds (\\emph{word} is "word"), and an escaped character is that character.
-Before \\begin{document} nothing is read.
+equation, align, alignat, gather, multline or eqnarray environment. \\$ is a
+dollar sign, and so is a $ with a space after it where it would open a
+formula or before it where it would close one ("from $5 to $10"). Of LaTeX's
+markup in the words, a comment is left out, a command that refers (\\label,
+\\ref, \\cite, ...) is left out with what it names, the spaces (\\ , \\,,
+\\quad, a footnote's start), dashes (--, ---) and ellipsis (\\ldots) are what
+they print, any other command says what it holds (\\emph{word} is "word"),
+and an escaped character is that character. Before \\begin{document} nothing
+is read.
 """
 
 from __future__ import absolute_import
@@ -22,7 +24,7 @@ MATH = re.compile(
     r'|\\\[(?P<bracket>.+?)\\\]'
     r'|\\\((?P<paren>.+?)\\\)'
     r'|(?<!\\)\$(?=\S)(?P<inline>(?:[^$\\]|\\.)+?)(?<=\S)\$(?!\d)'
-    r'|(?P<environment>\\begin\s*\{(?P<name>equation|align|gather|multline|eqnarray)'
+    r'|(?P<environment>\\begin\s*\{(?P<name>equation|align|alignat|gather|multline|eqnarray)'
     r'(?P<star>\*?)\}.*?\\end\s*\{(?P=name)(?P=star)\})', re.DOTALL)
 PARAGRAPH_BREAK = re.compile(r'\n[ \t]*\n\s*')
 COMMENT = re.compile(r'(?<!\\)%[^\n]*')
@@ -30,6 +32,12 @@ REFERRING = re.compile(r'\\(?:label|ref|eqref|pageref|cite|citep|citet|usepackag
                        r'documentclass|includegraphics|vspace|hspace|bibliography|'
                        r'bibliographystyle|begin|end)\*?\s*(?:\[[^\]]*\])?\s*\{[^{}]*\}')
 COMMAND = re.compile(r'\\[A-Za-z]+\*?\s*(?:\[[^\]]*\])?')
+# Commands of the words that stand for a space, a dash or an ellipsis, and
+# what they are.
+SPACES = re.compile(r'\\(?:[ ,;:!>]|(?:quad|qquad|enspace|thinspace|footnote)(?![A-Za-z]))')
+SIGNS = [(re.compile(r'\\(?:ldots|dots|textellipsis)(?![A-Za-z])\s*(?:\{\})?'), u'\u2026'),
+         (re.compile(r'(?<!-)---(?!-)'), u'\u2014'), (re.compile(r'(?<!-)--(?!-)'), u'\u2013'),
+         (re.compile(r'\\[@/]'), u'')]
 ESCAPED = re.compile(r'\\([$%&#_{}])')
 BODY = re.compile(r'\\begin\s*\{document\}(.*?)(?:\\end\s*\{document\}|$)', re.DOTALL)
 
@@ -39,6 +47,9 @@ def words(text):
     text = REFERRING.sub(u' ', text)
     text = text.replace(u'\\\\', u' ').replace(u'~', u' ').replace(u'``', u'"').replace(
         u"''", u'"')
+    for sign, said in SIGNS:  # before the spaces: \ldots\ and
+        text = sign.sub(said, text)
+    text = SPACES.sub(u' ', text)
     text = ESCAPED.sub(lambda match: u'\x00%d\x00' % ord(match.group(1)), text)
     text = COMMAND.sub(u'', text).replace(u'{', u'').replace(u'}', u'')
     text = re.sub(u'\x00(\\d+)\x00', lambda match: unichr(int(match.group(1))), text)

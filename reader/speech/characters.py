@@ -50,7 +50,8 @@ NAMES = {
     u'¶': u'paragraph', u'·': u'middle dot', u'¸': u'cedilla', u'¹': u'superscript 1',
     u'º': u'masculine ordinal', u'»': u'close guillemet', u'¿': u'inverted question mark',
     u'×': u'times', u'÷': u'divided by', u'\u00c5': u'angstrom', u'ß': u'sharp s',
-    u'Ø': u'capital O slash', u'ø': u'o slash', u'Æ': u'capital A E', u'æ': u'a e',
+    u'Ø': u'capital O slash', u'ø': u'o slash', u'Æ': u'capital A E ligature',
+    u'æ': u'a e ligature',
     # Marks and letters of other blocks
     u'ˆ': u'hat', u'ˇ': u'check', u'˘': u'breve', u'˙': u'dot', u'˚': u'ring',
     u'˜': u'tilde', u'˝': u'double acute', u'ı': u'dotless i', u'ȷ': u'dotless j',
@@ -103,11 +104,25 @@ NAMES = {
     u'∫': u'integral', u'∬': u'double integral', u'∭': u'triple integral',
     u'∮': u'contour integral', u'∯': u'surface integral', u'∰': u'volume integral',
     u'∴': u'therefore', u'∵': u'because', u'∶': u'ratio', u'∷': u'proportion',
-    u'∼': u'tilde operator', u'≀': u'wreath product', u'≠': u'not equal to',
+    u'∼': u'tilde', u'≀': u'wreath product', u'≠': u'not equal to',
     u'≤': u'less than or equal to', u'≥': u'greater than or equal to', u'≪': u'much less than',
     u'≫': u'much greater than', u'⊂': u'subset of', u'⊃': u'superset of',
     u'⊆': u'subset of or equal to',
-    u'⊇': u'superset of or equal to', u'⊕': u'circled plus', u'⊗': u'circled times',
+    u'⊇': u'superset of or equal to', u'⊄': u'not subset of', u'⊅': u'not superset of',
+    u'⊈': u'not subset of or equal to', u'⊉': u'not superset of or equal to',
+    u'⊏': u'square subset of', u'⊐': u'square superset of',
+    u'⊑': u'square subset of or equal to', u'⊒': u'square superset of or equal to',
+    u'⪯': u'precedes or equals', u'⪰': u'succeeds or equals',
+    u'≼': u'curly precedes or equals', u'≽': u'curly succeeds or equals',
+    u'⊢': u'proves', u'⊬': u'does not prove', u'⊨': u'models', u'⊧': u'models',
+    u'⊭': u'does not model', u'⊤': u'top', u'⋉': u'left semidirect product',
+    u'⋊': u'right semidirect product', u'⨯': u'cross product', u'≐': u'dot equals',
+    u'≍': u'asymptotic to', u'≭': u'not asymptotic to', u'≜': u'is defined as',
+    u'≝': u'equals by definition', u'≔': u'colon equals', u'≕': u'equals colon',
+    u'⊘': u'circled slash', u'◁': u'left-pointing triangle',
+    u'▷': u'right-pointing triangle', u'⋋': u'left three times', u'⋌': u'right three times',
+    u'⨿': u'amalgamation',
+    u'⊕': u'circled plus', u'⊗': u'circled times',
     u'⊥': u'perpendicular', u'⋅': u'dot', u'⋆': u'star', u'⋮': u'vertical dots',
     u'⋯': u'dot dot dot', u'⋰': u'up right diagonal dots', u'⋱': u'diagonal dots',
     u'⌀': u'diameter', u'⌈': u'left ceiling', u'⌉': u'right ceiling', u'⌊': u'left floor',
@@ -117,7 +132,7 @@ NAMES = {
     u'▽': u'down triangle', u'◊': u'lozenge', u'○': u'circle', u'●': u'black circle',
     u'★': u'black star', u'☆': u'star', u'♠': u'spades', u'♣': u'clubs', u'♥': u'hearts',
     u'♦': u'diamonds', u'♭': u'flat', u'♮': u'natural', u'♯': u'sharp', u'✓': u'check mark',
-    u'✗': u'ballot x', u'✠': u'Maltese cross', u'\ufe37': u'over brace', u'\ufe38': u'under brace',
+    u'✗': u'cross mark', u'✠': u'Maltese cross', u'\ufe37': u'over brace', u'\ufe38': u'under brace',
     u'⏞': u'over brace', u'⏟': u'under brace', u'⎴': u'over bracket', u'⎵': u'under bracket',
     u'⏜': u'over paren', u'⏝': u'under paren',
 }
@@ -127,7 +142,7 @@ NAMES = {
 ASTRAL = {
     0x1D11E: u'G clef', 0x1D122: u'F clef', 0x1D121: u'C clef', 0x1D15D: u'whole note',
     0x1D15E: u'half note', 0x1D15F: u'quarter note', 0x1D160: u'eighth note',
-    0x1D161: u'sixteenth note', 0x1D6A4: u'italic dotless i', 0x1D6A5: u'italic dotless j',
+    0x1D161: u'sixteenth note', 0x1D6A4: u'dotless i', 0x1D6A5: u'dotless j',
     0x1D7CA: u'bold capital digamma', 0x1D7CB: u'bold digamma',
 }
 
@@ -162,6 +177,7 @@ CAPITAL_WORDS = (u'CAPITAL', u'SYMBOL')
 DIRECTIONS = u'(RIGHTWARDS|LEFTWARDS|UPWARDS|DOWNWARDS)'
 LETTER = re.compile(u'^(\\w+) (SMALL|CAPITAL) LETTER (.+?)(?: WITH (.+))?$')
 OTHER_LETTER = re.compile(u'^(\\w+) LETTER (.+)$')
+LIGATURE = re.compile(u'^LATIN (SMALL|CAPITAL) LIGATURE ([A-Z]+)$')
 VARIANT = re.compile(u'^GREEK (CAPITAL )?(\\w+) SYMBOL$')
 MOVED_DIRECTION = re.compile(u'^%s ((?:[\\w-]+ )*?)(ARROW|HARPOON|ARROWS)\\b' % DIRECTIONS)
 # Prefixes a reader leaves out.
@@ -234,6 +250,11 @@ def from_unicode(name):
     if variant:
         capital, letter = variant.groups()
         return u'%svariant %s' % (u'capital ' if capital else u'', letter.lower())
+    ligature = LIGATURE.match(name)
+    if ligature:  # its letters, then the word ("capital O E ligature")
+        case, letters = ligature.groups()
+        said = letters if case == u'CAPITAL' else letters.lower()
+        return u'%s%s ligature' % (u'capital ' if case == u'CAPITAL' else u'', u' '.join(said))
     letter = LETTER.match(name.replace(u' WITH SMALL LETTER ', u' '))
     if letter:
         script, case, base, marks = letter.groups()
@@ -256,6 +277,10 @@ def from_unicode(name):
     name = name.replace(u'TWO HEADED', u'TWO-HEADED')
     words, previous = [], u''
     for word in name.split():
+        if word == u'A' and previous not in CAPITAL_WORDS + (u'', u'SMALL'):
+            # The article ("X IN A RECTANGLE BOX"): a lone "a" in the speech
+            # is the letter.
+            continue
         if len(word) == 1 and word.isalpha() and previous in CAPITAL_WORDS + (u'',):
             said = word
         elif len(word) == 1 and previous == u'SMALL':

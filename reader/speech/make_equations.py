@@ -275,6 +275,10 @@ LIMITS = [(u'lim', u'limit'), (u'lim sup', u'limit superior'), (u'lim inf', u'li
 ACCENTS = [  # characters, simple output, general output, categories of the simple form
     ([u'^', u'ˆ', u'\u0302'], u'$1 hat', u'hat over $1, end hat', ['symbol']),
     ([u'ˇ', u'\u030c'], u'$1 check', u'check over $1, end check', ['symbol']),
+    ([u'´', u'ˊ', u'\u0301'], u'$1 acute', u'acute over $1, end acute', ['symbol']),
+    ([u'`', u'ˋ', u'\u0300'], u'$1 grave', u'grave over $1, end grave', ['symbol']),
+    ([u'˘', u'\u0306'], u'$1 breve', u'breve over $1, end breve', ['symbol']),
+    ([u'˚', u'∘', u'\u030a'], u'$1 ring', u'ring over $1, end ring', ['symbol']),
     ([u'~', u'˜', u'\u0303'], u'$1 tilde', u'tilde over $1, end tilde', ['symbol']),
     ([u'¯', u'\u0305', u'‾'], u'$1 bar', u'bar over $1, end bar', ['symbol']),
     ([u'˙', u'·', u'\u0307'], u'$1 dot', u'dot over $1, end dot', ['symbol']),
@@ -308,22 +312,37 @@ RELATIONS = [
     (u'≡', u'is equivalent to'), (u'≅', u'is congruent to'), (u'∼', u'is similar to'),
     (u'≃', u'is asymptotically equal to'), (u'∝', u'is proportional to'),
     (u'≪', u'is much less than'), (u'≫', u'is much greater than'),
-    (u'≔', u'is defined as'), (u'≝', u'is defined as'),
+    (u'≜', u'is defined as'), (u'≝', u'equals by definition'), (u'≔', u'colon equals'),
+    (u'≮', u'is not less than'), (u'≯', u'is not greater than'),
+    (u'≰', u'is not less than or equal to'), (u'≱', u'is not greater than or equal to'),
+    (u'≢', u'is not equivalent to'), (u'≇', u'is not congruent to'),
+    (u'≉', u'is not approximately equal to'), (u'≁', u'is not similar to'),
+    (u'≄', u'is not asymptotically equal to'), (u'≺', u'precedes'), (u'≻', u'succeeds'),
+    (u'⪯', u'precedes or equals'), (u'⪰', u'succeeds or equals'),
     (u'∈', u'is an element of'), (u'∉', u'is not an element of'), (u'∋', u'contains the element'),
+    (u'∌', u'does not contain the element'),
     # Not "is a subset of": a lone "a" is said as the letter.
     (u'⊂', u'is contained in'), (u'⊆', u'is contained in or equal to'),
     (u'⊊', u'is properly contained in'), (u'⊄', u'is not contained in'),
-    (u'⊃', u'contains'), (u'⊇', u'contains or is equal to'),
+    (u'⊈', u'is not contained in or equal to'), (u'⊃', u'contains'),
+    (u'⊇', u'contains or is equal to'), (u'⊋', u'properly contains'), (u'⊅', u'does not contain'),
+    (u'⊉', u'does not contain or equal'),
     (u'→', u'tends to'), (u'⟶', u'tends to'), (u'←', u'left arrow'), (u'↦', u'maps to'),
-    (u'⇒', u'implies'), (u'⟹', u'implies'), (u'⇐', u'is implied by'),
+    (u'⇒', u'implies'), (u'⟹', u'implies'), (u'⇐', u'is implied by'), (u'⟸', u'is implied by'),
     (u'⇔', u'if and only if'), (u'⟺', u'if and only if'), (u'↔', u'if and only if'),
+    (u'⇏', u'does not imply'), (u'⇍', u'is not implied by'), (u'⇎', u'not if and only if'),
+    (u'⊢', u'proves'), (u'⊬', u'does not prove'), (u'⊨', u'models'), (u'⊧', u'models'),
+    (u'⊭', u'does not model'),
     (u'∣', u'divides'), (u'∤', u'does not divide'), (u'⊥', u'is perpendicular to'),
-    (u'∥', u'is parallel to'), (u'|', u'vertical bar'), (u'‖', u'double vertical bar'),
+    (u'∥', u'is parallel to'), (u'∦', u'is not parallel to'), (u'|', u'vertical bar'), (u'‖', u'double vertical bar'),
     (u':', u'colon'), (u'∴', u'therefore'), (u'∵', u'because'),
 ]
 SEPARATORS = [(u',', u'comma'), (u';', u'semicolon')]
 PREFIXES = [(u'∀', u'for all'), (u'∃', u'there exists'), (u'∄', u'there does not exist'),
-            (u'¬', u'not'), (u'∠', u'angle'), (u'△', u'triangle')]
+            (u'¬', u'not'), (u'∠', u'angle'), (u'△', u'triangle'),
+            # The radical signs written before their radicand (√2).
+            (u'√', u'the square root of'), (u'∛', u'the cube root of'),
+            (u'∜', u'the fourth root of')]
 MARKS = [(u'!', u'factorial'), (u'%', u'percent'), (u'°', u'degrees'), (u'′', u'prime'),
          (u'…', u'dot dot dot'), (u'⋯', u'dot dot dot'), (u'⋮', u'vertical dots'),
          (u'⋱', u'diagonal dots')]
@@ -395,10 +414,13 @@ def derivatives():
                 ['derivative'],
                 element('mfrac', row(element('msup', d, var('order')), var('function')),
                         row(d, element('msup', var('variable'), var('order')))))
-    pattern(u'mixed partial derivative',
-            u'the second partial derivative of $1 with respect to $2 and $3', ['derivative'],
-            element('mfrac', row(element('msup', mi(u'∂'), mn(u'2')), var('function')),
-                    row(mi(u'∂'), var('first'), mi(u'∂'), var('second'))))
+    # The thin space TeX writes between the two (\partial x\,\partial y) is
+    # the mark of application.
+    for between in ([], [mo(APPLY)]):
+        pattern(u'mixed partial derivative',
+                u'the second partial derivative of $1 with respect to $2 and $3', ['derivative'],
+                element('mfrac', row(element('msup', mi(u'∂'), mn(u'2')), var('function')),
+                        row(mi(u'∂'), var('first'), *(between + [mi(u'∂'), var('second')]))))
 
 
 # ---------------------------------------------------------------------------
@@ -433,6 +455,21 @@ def names():
 
 
 def raw_scripts():
+    # A bar of its own with scripts: what comes before it evaluated there.
+    for bar in (u'|', u'∣'):
+        pattern(u'evaluated from to', u'evaluated from $1 to $2', [],
+                element('msup', element('msub', mo(bar), var('lower limit')),
+                        var('upper limit')), construct=u'evaluation')
+        pattern(u'evaluated at', u'evaluated at $1', [], element('msub', mo(bar), var('point')),
+                construct=u'evaluation')
+    # Brackets with both scripts: what they hold evaluated from one to the
+    # other.
+    brackets = group(u'[', var('expression'), u']')
+    for scripted in (element('msup', element('msub', brackets, var('lower limit')),
+                             var('upper limit')),
+                     element('msubsup', brackets, var('lower limit'), var('upper limit'))):
+        pattern(u'evaluated from to', u'open bracket $1 close bracket evaluated from $2 to $3', [],
+                scripted, construct=u'evaluation')
     # Each is called by its operator when explored: "in the lower limit of the
     # sum".
     operator = element('mo', part('operator', cat('big operator')))
@@ -475,6 +512,7 @@ def raw_scripts():
         pattern(name, u'$1 ' + name, ['symbol'], element('msup', V, script))
     for script, said in ((mi(u'T'), u'transpose'), (mo(u'⊤'), u'transpose'),
                          (mo(u'*'), u'star'), (mo(u'∗'), u'star'), (mo(u'†'), u'dagger'),
+                         (mo(u'∁'), u'complement'),
                          (mo(u'+'), u'superscript plus'), (mo(u'-'), u'superscript minus'),
                          (minus_sign(), u'superscript minus')):
         pattern(said, u'$1 ' + said, ['symbol'], element('msup', V, script))
@@ -576,13 +614,14 @@ def symbols():
 
 
 def accents():
-    for marks, said in GEOMETRY:
+    for marks, said, counts in GEOMETRY:
+        categories = ['symbol', 'vector'] if said == u'vector' else ['symbol']
         for mark in marks:
-            for count in (2, 3):
+            for count in counts:
                 points = element(POINTS, *[part(u'point %d' % (i + 1), cat('letter'))
                                            for i in range(count)])
                 pattern(said, u'%s %s' % (said, u' '.join(u'$%d' % (i + 1) for i in range(count))),
-                        ['symbol'], element('mover', points, mo(mark)))
+                        categories, element('mover', points, mo(mark)))
     # Each called by its word when explored: "hat, 1 part; base: x".
     for characters, simple, general, categories in ACCENTS:
         called = simple.replace(u'$1', u'').strip()
@@ -605,6 +644,12 @@ def accents():
             pattern(u'brace with label', labelled, [],
                     element(tag, element(tag, V, mo(character)), var('label')), construct=called)
             pattern(u'brace', said, [], element(tag, V, mo(character)), construct=called)
+    # An arrow with its label above (TeX's \xrightarrow{f}).
+    for arrow, said in ((u'→', u'right arrow'), (u'←', u'left arrow'), (u'⟵', u'left arrow')):
+        pattern(u'labeled arrow', said + u' with $1 above', ['relation'],
+                element('mover', mo(arrow), part('label', ACCENTED)), construct=u'labeled arrow')
+        pattern(u'labeled arrow', said + u' with $1 above, end arrow', ['relation'],
+                element('mover', mo(arrow), var('label')), construct=u'labeled arrow')
 
 
 # ---------------------------------------------------------------------------
@@ -775,9 +820,10 @@ def named():
         pattern(u'set-builder notation', u'the set of all $1 such that $2, end set', ['set'],
                 group(u'{', row(var('element'), mo(bar), var('condition')), u'}'),
                 construct=u'set')
-    pattern(u'function between sets', u'$1 from $2 to $3', [],
-            FUNCTION_LETTER, mo(u':'), var('domain'), mo(u'→'), var('codomain'),
-            construct=u'function')
+    # Any letter before a colon and an arrow names a map (T: V → W).
+    for name in (FUNCTION_LETTER, part('name', cat('letter'))):
+        pattern(u'function between sets', u'$1 from $2 to $3', [],
+                name, mo(u':'), var('domain'), mo(u'→'), var('codomain'), construct=u'function')
     composition = group(u'(', row(part('outer function', FUNCTION_LETTER), mo(u'∘'),
                                   part('inner function', FUNCTION_LETTER)), u')')
     pattern(u'composition applied', u'open paren $1 composed with $2 close paren of $3', [],
@@ -786,7 +832,7 @@ def named():
             u'open paren $1 composed with $2 close paren of open paren $3 close paren', [],
             composition, group(u'(', var('argument'), u')'), construct=u'composition')
     vector = part('vector', cat('vector'))
-    for sign, said in ((u'⋅', u'dot'), (u'×', u'cross')):
+    for sign, said in ((u'⋅', u'dot'), (u'·', u'dot'), (u'×', u'cross')):
         pattern(u'vector product', u'$1 ' + said, [], vector, mo(sign))
         pattern(u'vector product', said + u' $1', [], mo(sign), vector)
 
@@ -858,6 +904,7 @@ def brackets():
 
 # A relation's verb for a plural subject ("the integers are contained in").
 PLURAL_VERBS = [(u'is ', u'are '), (u'equals', u'equal'), (u'contains', u'contain'),
+                (u'properly contains', u'properly contain'),
                 (u'does ', u'do '), (u'divides', u'divide'), (u'tends', u'tend'),
                 (u'maps', u'map'), (u'implies', u'imply')]
 

@@ -5,6 +5,10 @@ the speech of its children, "$2-th" by the ordinal of that speech ("fourth",
 "twenty-first", "n-th"). A text that no pattern covers speaks its letters
 and digits as they are (a capital letter as "capital A", a decimal number
 as "3 point 1 4") and every other character by its name ("circled plus").
+The letters of an identifier (a node of the category "identifier") that no
+pattern names are a word where they read as one ("speed", "mol"), else each
+letter by itself: the symbol of an element or a unit ("He", "NaCl", "kg") is
+"capital H e", "capital N a capital C l", "k g", never the word "he".
 
 An element that no pattern says and that holds more than its content (a
 fraction of three parts, a matrix larger than the database's) is said by its
@@ -31,6 +35,10 @@ from reader.walk import bottom_up, each
 PLAIN = frozenset([u'math', u'mrow', elements.SLOT, u'mi', u'mn', u'mo', u'mtext', u'mtd'])
 DECIMAL = re.compile(u'^([0-9]*)\\.([0-9]+)$')
 SLOT = re.compile(r'\$(\d+)(-th)?')
+IDENTIFIER = u'identifier'
+# Letters that read as a word: three or more, a capital first at most, and a
+# vowel among them.
+READ_AS_WORD = re.compile(u'^(?=.*[aeiou])[A-Za-z][a-z]{2,}$')
 
 ONES = (u'zero one two three four five six seven eight nine ten eleven twelve thirteen '
         u'fourteen fifteen sixteen seventeen eighteen nineteen').split()
@@ -74,9 +82,11 @@ def ordinal(said):
     return said
 
 
-def leaf(value, unknown=None):
+def leaf(value, unknown=None, spelled=False):
     """The speech of a text that no pattern covers. A character that has no
-    name is said as "unknown symbol" and added to the list `unknown`."""
+    name is said as "unknown symbol" and added to the list `unknown`. Where
+    `spelled` is true, ASCII letters that do not read as a word are said
+    one by one."""
     value = as_text(value)
     decimal = DECIMAL.match(value)
     if decimal:
@@ -86,7 +96,9 @@ def leaf(value, unknown=None):
     for piece in pieces(value):
         if piece.isspace():
             continue
-        if WORD.match(piece) or len(piece) > 1 and is_latin_word(piece):
+        if spelled and SPELLED.match(piece) and not READ_AS_WORD.match(piece):
+            words.extend(u'capital ' + c if c.isupper() else c for c in piece)
+        elif WORD.match(piece) or len(piece) > 1 and is_latin_word(piece):
             # Digits, and words of two or more letters, as they are.
             words.append(unicodedata.normalize('NFC', piece))
         elif u'A' <= piece <= u'Z':
@@ -107,6 +119,7 @@ def leaf(value, unknown=None):
 PIECES = re.compile(u'[A-Za-z]+|[0-9]+|\\s+|(?:[\ud800-\udbff][\udc00-\udfff]|.)[\u0300-\u036f'
                     u'\u1dc0-\u1dff\u20d0-\u20ff\ufe20-\ufe2f]*', re.UNICODE | re.DOTALL)
 WORD = re.compile(u'^(?:[A-Za-z]{2,}|[a-z]|[0-9]+)$')
+SPELLED = re.compile(u'^[A-Za-z]{2,}$')
 
 
 def pieces(value):
@@ -181,6 +194,9 @@ def speech(tree):
 
     def spoken_parts(node, parts):
         if node.type == VARIABLE and node.output is not None:
+            if IDENTIFIER in (node.categories or ()):
+                parts = [[leaf(child.value, spelled=True)] if child.type == LITERAL else part
+                         for child, part in zip(children(node), parts)]
             return filled(node.output, parts)
         if node.type == LITERAL:
             return [leaf(node.value, unknown)]
