@@ -23,11 +23,11 @@ def cell(numbers):
     return unichr(FIRST + bits)
 
 
-def cells(spec):
+def cells(written):
     """Cells by their dots, separated by blanks or hyphens: cells('3456 1') is
     the number sign and a; a 0 is a blank cell."""
     return u''.join(cell(u'' if part == u'0' else part)
-                    for part in spec.replace(u'-', u' ').split())
+                    for part in written.replace(u'-', u' ').split())
 
 
 def is_cell(character):
