@@ -461,12 +461,21 @@ class Writer(object):
             self.style = None
             return
         self.style = None
-        if self.numeric_indicator(index):
+        if self.after_numeric_subscript(index):
+            self.emit(BASELINE)   # else it would read as more digits of the subscript
+        elif self.numeric_indicator(index):
             self.emit(NUMERIC)
         elif previous is not None and previous.kind == 'letter' and not item.level and \
                 previous.level == item.level:
             self.emit(MULTIPURPOSE)
         self.emit(item.cells)
+
+    def after_numeric_subscript(self, index):
+        """Whether a numeral follows a subscript of digits written without
+        its indicator."""
+        previous = self.items[index - 1] if index else None
+        return (previous is not None and previous.kind == 'end' and previous.opens is not None
+                and self.items[previous.opens].numbered)
 
     def numeric_indicator(self, index):
         items = self.items

@@ -12,8 +12,8 @@ cells of a formula's tokens, with what the code decides by context.
   than one item (a number, a letter, a bracketed group, a construct).
 - The numeric indicator before each numeral; numeric mode goes on through
   digits, the decimal point, the comma of a number and the line of a
-  fraction of digits, and a small letter a to j after it takes the grade 1
-  symbol indicator.
+  fraction of digits, and a small letter a to j after it (after a comma
+  that follows it too) takes the grade 1 symbol indicator.
 - Capitals: the capital indicator, the capitals word indicator for two or
   more capital letters in a row (a letter of its own with scripts is not
   one of them), and its terminator before a small letter.
@@ -256,7 +256,10 @@ class Writer(object):
                 prefix += GRADE1
             elif index in symbol:
                 prefix += GRADE1
-            numeric = digits = False
+            # Numeric mode goes on through a comma: a letter a to j after it
+            # would read as a digit.
+            digits = digits and item.kind == 'comma'
+            numeric = False
             prefix += capitals.get(index, u'')
             if item.kind == 'greek':
                 prefix += GREEK
