@@ -302,7 +302,7 @@ class CodesTest(unittest.TestCase):
         # A construct without a rule: its parts one after another. A
         # character without braille: the full cell. Nothing is dropped.
         for code in ('nemeth', 'ueb'):
-            got, warnings = braille(code, u'<menclose notation="updiagonalstrike">%s</menclose>'
+            got, warnings = braille(code, u'<menclose notation="zigzag">%s</menclose>'
                                     % (X + PLUS + Y))
             self.assertEqual(got, braille(code, X + PLUS + Y)[0])
             self.assertEqual(warnings, [u'no braille rule for menclose: its parts are written '

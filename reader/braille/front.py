@@ -16,8 +16,10 @@ as it is printed.
   scripts, as for speech.
 - A row whose intent is a binomial coefficient, a table of one column in
   brackets, is the brackets around a fraction without a line.
-- menclose with a bar on top or below is mover or munder with a bar; any
-  other notation stays a menclose of one row, its first notation named.
+- menclose with a bar on top or below is mover or munder with a bar; the
+  other notations are enclosures one inside the other, as for speech (a box
+  of four sides a box, strikes of any direction one strike, a radical the
+  square root).
 - mmultiscripts is written as scripts: the prescripts on an empty base
   before the base, then the base with its scripts; none is no script.
 - A part of a construct that is a number in groups of three digits with
@@ -30,6 +32,7 @@ from __future__ import absolute_import
 import re
 import xml.etree.ElementTree as ElementTree
 
+from reader.elements import DEFAULT_ENCLOSURE
 from reader.errors import as_text
 from reader.inputs import mathml
 from reader.inputs.mathml import Node, local_name
@@ -52,6 +55,8 @@ LIMIT_NAMES = frozenset(u'lim liminf limsup max min sup inf'.split())
 WIDE_SPACES = frozenset(['thickmathspace', 'verythickmathspace', 'veryverythickmathspace'])
 EM = re.compile(r'^\s*([0-9]*\.?[0-9]+)\s*em\s*$')
 SHOWN_WIDTH = 0.25
+# The sides of a box, as notations of menclose: all four are a box.
+SIDES = (u'left', u'right', u'top', u'bottom')
 
 
 def normalised(root):
@@ -175,7 +180,13 @@ def row_of(children):
 
 
 def enclosed(element, children):
-    notations = element.get('notation', u'longdiv').split()
+    """An enclosure of its notations: a bar on top or below as a bar over or
+    under, the others as the speech's front end makes them, one inside the
+    other (a box of four sides a box, strikes one strike, a radical a
+    root)."""
+    notations = element.get('notation', DEFAULT_ENCLOSURE).split() or [DEFAULT_ENCLOSURE]
+    if set(SIDES) <= set(notations):
+        notations = [u'box' if n == u'left' else n for n in notations if n not in SIDES[1:]]
     content = row_of(children)
     rest = []
     for notation in notations:
@@ -186,9 +197,7 @@ def enclosed(element, children):
                            attrib={'accentunder': 'true'})
         else:
             rest.append(notation)
-    if rest:
-        content = Node('menclose', [content], attrib={'notation': rest[0]})
-    return content
+    return mathml.enclosed(u' '.join(rest), content, []) if rest else content
 
 
 def multiscripts(children):

@@ -104,8 +104,16 @@ VULGAR = [(u'½', 1, 2), (u'⅓', 1, 3), (u'⅔', 2, 3), (u'¼', 1, 4), (u'¾', 
           (u'⅖', 2, 5), (u'⅗', 3, 5), (u'⅘', 4, 5), (u'⅙', 1, 6), (u'⅚', 5, 6), (u'⅛', 1, 8),
           (u'⅜', 3, 8), (u'⅝', 5, 8), (u'⅞', 7, 8)]
 DEGREES = u'°'
-ENCLOSURES = [(u'box', u'⠫⠲⠸⠫', u'⠻'), (u'roundedbox', u'⠫⠲⠸⠫', u'⠻'),
-              (u'circle', u'⠫⠉⠸⠫', u'⠻')]
+# The notations of menclose: a box and a circle as shapes that hold what
+# they enclose, the long division sign before the dividend, bars beside.
+ENCLOSURES = [(u'box', u'{symbol}⠫⠲⠸⠫$1{symbol}⠻'), (u'roundedbox', u'{symbol}⠫⠲⠸⠫$1{symbol}⠻'),
+              (u'circle', u'{symbol}⠫⠉⠸⠫$1{symbol}⠻'), (u'longdiv', u'{symbol}⠈⠜$1'),
+              (u'left', u'{symbol}⠳$1'), (u'right', u'$1{symbol}⠳'),
+              (u'actuarial', u'$1{symbol}⠳'), (u'madruwb', u'$1{symbol}⠳'),
+              (u'phasorangle', u'{shape}⠫⠪$1')]
+# What is crossed out: between the cancellation indicator and the
+# termination indicator.
+CANCELLED = u'{symbol}⠪$1{symbol}⠻'
 
 RECORDS = Records()
 add = RECORDS.add
@@ -133,7 +141,7 @@ def told_by_characters():
     add(u'degrees', u'$1{sup}{symbol}⠨⠡{end}', [], element('msup', V, mo(DEGREES)))
     add(u'binomial coefficient', u'{open}⠷$1{symbol}⠩$2{close}⠾', [],
         group(u'(', element('mfrac', V, V, linethickness=u'0'), u')'))
-    enclosures(RECORDS, BAR_PAIRS, ENCLOSURES)
+    enclosures(RECORDS, BAR_PAIRS, ENCLOSURES, CANCELLED)
 
 
 # ---------------------------------------------------------------------------

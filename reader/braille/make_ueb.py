@@ -93,8 +93,18 @@ VULGAR = [(u'½', 1, 2), (u'⅓', 1, 3), (u'⅔', 2, 3), (u'¼', 1, 4), (u'¾', 
 CIRCLED = u'①②③④⑤⑥⑦⑧⑨'
 # Modifiers written after the item they stand on.
 FOLLOWING = [(BARS[:3], u'⠱'), ([u'˙', u'\u0307'], u'⠘⠲')]
-ENCLOSURES = [(u'box', u'⠫⠼⠙⠸⠫', u'⠻'), (u'roundedbox', u'⠫⠼⠙⠸⠫', u'⠻'),
-              (u'circle', u'⠫⠿⠸⠫', u'⠻')]
+# The notations of menclose, as in the Nemeth database: the shapes that
+# hold what they enclose, the long division's bracket before the dividend,
+# bars beside.
+ENCLOSURES = [(u'box', u'{symbol}⠫⠼⠙⠸⠫$1{symbol}⠻'),
+              (u'roundedbox', u'{symbol}⠫⠼⠙⠸⠫$1{symbol}⠻'),
+              (u'circle', u'{symbol}⠫⠿⠸⠫$1{symbol}⠻'), (u'longdiv', u'{close}⠐⠜$1'),
+              (u'left', u'{symbol}⠸⠳$1'), (u'right', u'$1{symbol}⠸⠳'),
+              (u'actuarial', u'$1{symbol}⠸⠳'), (u'madruwb', u'$1{symbol}⠸⠳'),
+              (u'phasorangle', u'{shape}⠫⠪$1')]
+# What is crossed out: the item, grouped when it is more than one, and the
+# line through it after it.
+CANCELLED = u'{group}$1{end}{symbol}⠈⠱'
 
 RECORDS = Records()
 add = RECORDS.add
@@ -124,7 +134,7 @@ def told_by_characters():
                 element('mover', V, mo(character)))
     add(u'binomial coefficient', u'{open}⠐⠣$1{symbol}⠰⠻$2{close}⠐⠜', [],
         group(u'(', element('mfrac', V, V, linethickness=u'0'), u')'))
-    enclosures(RECORDS, BAR_PAIRS, ENCLOSURES)
+    enclosures(RECORDS, BAR_PAIRS, ENCLOSURES, CANCELLED)
 
 
 # ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@ import collections
 import io
 import sys
 
+from reader.elements import ARROWS, STRIKE
 from reader.speech.make_equations import (  # noqa: F401 (the generators' expressions)
     ANY, cat, element, group, mi, mn, mo, minus_sign, row, serialised, text, token, var)
 
@@ -36,6 +37,8 @@ FUNCTION_NAMES = (u'sin cos tan cot sec csc cosec arcsin arccos arctan arccot ar
 STYLES = ['bold', 'italic', 'script', 'double-struck', 'fraktur', 'sans-serif', 'monospace',
           'bold-italic', 'bold-script', 'bold-fraktur', 'bold-sans-serif', 'sans-serif-italic',
           'sans-serif-bold-italic']
+# The notations of menclose that cross out what they hold.
+CROSSING = [STRIKE] + sorted(ARROWS)
 MAX_CELLS = 10   # cells in a table row, rows in a table, cases, lines that have patterns
 # Letters of their own that are styled letters.
 STYLED_LETTERS = [(u'ℜ', u'R', 'fraktur'), (u'ℑ', u'I', 'fraktur'), (u'ℌ', u'H', 'fraktur'),
@@ -142,15 +145,16 @@ def primes(records, table, subscript):
         records.add(u'primed', u'$1{prime}%s' % cells, [], element('msup', V, script))
 
 
-def enclosures(records, bars, notations):
+def enclosures(records, bars, notations, cancelled):
     """Bars that enclose what they hold, and the notations of menclose:
-    (notation, cells before, cells after)."""
+    (notation, output) each, and `cancelled`, the output of what a strike
+    or an arrow of any direction crosses out. The front end has made the
+    strikes one notation, a box of four sides a box and a radical a root."""
     for bar, cells in bars:
         records.add(u'enclosure', u'{open}%s$1{close}%s' % (cells, cells), [],
                     group(bar, V, bar))
-    for notation, opening, closing in notations:
-        records.add(u'enclosed', u'{symbol}%s$1{symbol}%s' % (opening, closing), [],
-                    element('menclose', V, notation=notation))
+    for notation, output in notations + [(name, cancelled) for name in CROSSING]:
+        records.add(u'enclosed', output, [], element('menclose', V, notation=notation))
 
 
 def database(records, sections):
