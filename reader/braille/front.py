@@ -20,6 +20,9 @@ as it is printed.
   other notations are enclosures one inside the other, as for speech (a box
   of four sides a box, strikes of any direction one strike, a radical the
   square root).
+- mstack and mlongdiv are lines, one after another: the rows of the
+  stack; the long division's result, its divisor and dividend with the
+  long division sign between them, and its steps.
 - mmultiscripts is written as scripts: the prescripts on an empty base
   before the base, then the base with its scripts; none is no script.
 - A part of a construct that is a number in groups of three digits with
@@ -32,6 +35,7 @@ from __future__ import absolute_import
 import re
 import xml.etree.ElementTree as ElementTree
 
+from reader import elements
 from reader.elements import DEFAULT_ENCLOSURE
 from reader.errors import as_text
 from reader.inputs import mathml
@@ -55,6 +59,9 @@ LIMIT_NAMES = frozenset(u'lim liminf limsup max min sup inf'.split())
 WIDE_SPACES = frozenset(['thickmathspace', 'verythickmathspace', 'veryverythickmathspace'])
 EM = re.compile(r'^\s*([0-9]*\.?[0-9]+)\s*em\s*$')
 SHOWN_WIDTH = 0.25
+# Parts of a stack of elementary mathematics that are kept as they are
+# until the stack is made of them.
+STACKED = frozenset(['msgroup', 'msline', 'mscarries'])
 # The sides of a box, as notations of menclose: all four are a box.
 SIDES = (u'left', u'right', u'top', u'bottom')
 
@@ -75,6 +82,10 @@ def finished(element, children):
         return token(element, tag)
     if tag == 'menclose':
         return enclosed(element, children)
+    if tag in STACKED:
+        return Node(tag, [c for c in children if c is not None])
+    if tag in mathml.STACKS:
+        return stack(tag, [c for c in children if c is not None])
     if tag in LIMIT_PLACES and children and is_big_operator(children[0]):
         attrib = dict((local_name(key), value) for key, value in element.attrib.items())
         return Node(tag, [c if c is not None else Node('mrow') for c in children], attrib=attrib)
@@ -198,6 +209,21 @@ def enclosed(element, children):
         else:
             rest.append(notation)
     return mathml.enclosed(u' '.join(rest), content, []) if rest else content
+
+
+def stack(tag, children):
+    """The rows of elementary mathematics as lines, laid out one after
+    another; a long division's result first, then the divisor with its sign
+    and the dividend, then its steps. A line under a row shows nothing; the
+    carries have no braille rule."""
+    rows = [line for child in children
+            for line in (child.children if child.tag == 'msgroup' else [child])
+            if line.tag != 'msline']
+    if tag == 'mlongdiv' and len(rows) >= 2:
+        dividend = rows[2:3] or [Node('mrow')]
+        divided = Node('menclose', dividend, attrib={'notation': DEFAULT_ENCLOSURE})
+        rows = [rows[1], row_of([rows[0], divided])] + rows[3:]
+    return Node(elements.LINES, [Node(elements.LINE, [line]) for line in rows])
 
 
 def multiscripts(children):
