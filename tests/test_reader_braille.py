@@ -5,7 +5,9 @@ rule; the command's --braille and --brf; the databases their generators
 write."""
 
 import io
+import json
 import os
+import unicodedata
 import unittest
 
 from support.reader import Refusals, run
@@ -16,6 +18,7 @@ from reader.braille.cells import ascii_braille, cell, cells, dots, from_ascii_br
 from reader.braille.codes import Code
 from reader.braille.records import serialised
 from reader.inputs import mathml
+from reader.speech import characters
 
 
 def braille(code, formula):
@@ -344,6 +347,79 @@ class CodesTest(unittest.TestCase):
         # One symbols-sequence with many signs of grade 1: the word indicator.
         got = braille('ueb', formula)[0]
         self.assertEqual(got, u'⠰⠰' + u'⠩' * depth + u'⠰⠭' [1:] + u'⠬' * depth)
+
+
+# Characters that the speech names (by hand, as an entity of MathML, or in
+# the blocks of Greek, letterlike symbols, arrows and mathematical
+# operators) and that braille writes as the unknown cell, each group for its
+# reason. A character taken off a list here has been given braille; one put
+# on it has lost it.
+WITHOUT_BRAILLE = (
+    # Signs of literary writing, accents written alone, letters of Latin
+    # beyond English: no symbols of formulas.
+    u'`¡¤¦ª«®´¸º»¿ÆØßæøƛ˘˚˛˝\u0311'
+    # Greek letters with accents and breathings, archaic and Coptic
+    # letters, Greek numeral signs, lunate and reversed sigmas.
+    u'ͰͱͲͳʹ͵Ͷͷͺͻͼͽ΄΅ΆΈΉΊΌΎΏΐΪΫάέήίΰϊϋόύώϏϒϓϔϗϘϙϚϛϜϝϞϟϠϡϢϣϤϥϦϧϨϩϪϫϬϭϮϯϲϳϴ϶ϷϸϹϺϻϼϽϾϿ'
+    # Dashes, low quotes, the double dagger, reversed primes, the tie, and
+    # long lines drawn through a sign, whose negation each code writes with
+    # the sign it negates.
+    u'‒‗‚„‡‥‱‵‶‷‹›⁀⁁⁃⁏\u20d2\u20e5'
+    # Letterlike symbols of commerce, units, liturgy and the turned letters.
+    u'℀℁℄℅℆ℇ℈℔№℗℞℟℠℡™℣℥℧℩℮Ⅎℹ℺℻ℼℽℾℿ⅀⅁⅂⅃⅄⅊⅋⅌⅍ⅎ⅏⅟↉'
+    # Arrows of other shapes: waved, hooked, looped, with tails, bars or
+    # strokes, paired, dashed, white, open-headed, circling, and
+    # equilibrium arrows, whose braille the codes leave to transcribers.
+    u'↜↝↟↡↢↣↥↧↨↩↪↫↬↭↯↰↱↲↳↴↵↶↷↸↹↺↻↾↿⇂⇃⇄⇅⇆⇇⇈⇉⇊⇋⇌⇚⇛⇜⇝⇞⇟⇠⇡⇢⇣⇤⇥⇦⇧⇨⇩⇪⇫⇬⇭⇮⇯⇰⇱⇲⇳⇴⇵⇶⇷⇸⇹⇺⇻⇼⇽⇾⇿'
+    # Operators and relations of specialised fields: lattices, orders,
+    # semidirect products, normal subgroups, logic gates, the dotted and
+    # curly forms, and the relations of two signs one over the other.
+    u'∁∎∔∟∢∯∰∱∲∳∸∹∺∻∽∾∿≀≂≆≊≋≌≍≎≏≐≑≒≓≖≗≘≙≚≛≜≞≟≣≨≩≬≭≲≳≴≵≶≷≸≹≼≽≾≿⊌⊍⊎⊏⊐⊑⊒⊓⊔⊣⊦⊩⊪⊫⊮⊯⊰⊱⊲⊳⊴⊵⊶⊷'
+    u'⊸⊹⊺⊻⊼⊽⊾⋄⋇⋈⋉⋊⋋⋌⋍⋎⋏⋐⋑⋒⋓⋔⋕⋖⋗⋘⋙⋚⋛⋜⋝⋞⋟⋠⋡⋢⋣⋤⋥⋦⋧⋨⋩⋪⋫⋬⋭⋰⋲⋳⋴⋵⋶⋷⋸⋹⋺⋻⋼⋽⋾⋿'
+    # Technical and geometric shapes, box drawing, pictures, and brackets
+    # of other shapes.
+    u'⌀⌅⌆⌌⌍⌎⌏⌐⌓⌕⌖⌜⌝⌞⌟⌣⌭⌮⌶⌽⌿⍼⎰⎱⎶⏝⏢⏧␣Ⓢ─│┌┐└┘├┤┬┴┼═║╒╓╔╕╖╗╘╙╚╛╜╝╞╟╠╡╢╣╤╥╦╧╨╩╪╫╬▀▄█░▒▓■▪▫▮'
+    u'▱▴▷▸▹▽▾▿◁◂◃◊●◬◸◹◺◻◼★☆☎♀♂♠♣♥♦♪♭♮♯✓✗✠✶❘❲❳⟈⟉⟦⟧⟪⟫⟬⟭⟿'
+    # The supplemental arrows, brackets and operators.
+    u'⤂⤃⤄⤅⤌⤍⤎⤏⤐⤑⤒⤓⤖⤙⤚⤛⤜⤝⤞⤟⤠⤣⤤⤥⤦⤧⤨⤩⤪⤳⤵⤶⤷⤸⤹⤼⤽⥂⥄⥅⥈⥉⥊⥋⥎⥏⥐⥑⥒⥓⥔⥕⥖⥗⥘⥙⥚⥛⥜⥝⥞⥟⥠⥡⥢⥣⥤⥥⥦⥧⥨⥩⥪⥫⥬⥭⥮⥯⥰⥱'
+    u'⥲⥳⥴⥵⥶⥸⥹⥻⥼⥽⥾⥿⦅⦆⦋⦌⦍⦎⦏⦐⦑⦒⦓⦔⦕⦖⦚⦜⦝⦤⦥⦦⦧⦨⦩⦪⦫⦬⦭⦮⦯⦰⦱⦲⦳⦴⦵⦶⦷⦹⦻⦼⦾⦿⧀⧁⧂⧃⧄⧅⧉⧍⧎⧏⧐⧜⧝⧞⧣⧤⧥⧫⧴⧶⨄⨆⨌⨍⨐⨑'
+    u'⨒⨓⨔⨕⨖⨗⨢⨣⨤⨥⨦⨧⨩⨪⨭⨮⨰⨱⨳⨴⨵⨶⨷⨸⨹⨺⨻⨼⨿⩀⩂⩃⩄⩅⩆⩇⩈⩉⩊⩋⩌⩍⩐⩓⩔⩕⩖⩗⩘⩚⩛⩜⩝⩟⩦⩪⩭⩮⩯⩰⩱⩲⩳⩴⩵⩷⩸⩹⩺⩻⩼⩿⪀⪁⪂⪃⪄⪅⪆⪇'
+    u'⪈⪉⪊⪋⪌⪍⪎⪏⪐⪑⪒⪓⪔⪕⪖⪗⪘⪙⪚⪝⪞⪟⪠⪡⪢⪤⪥⪦⪧⪨⪩⪪⪫⪬⪭⪮⪯⪰⪳⪴⪵⪶⪷⪸⪹⪺⪻⪼⪽⪾⪿⫀⫁⫂⫃⫄⫅⫆⫇⫈⫋⫌⫏⫐⫑⫒⫓⫔⫕⫖⫗⫘⫙⫚⫛⫤⫦⫧⫨⫩'
+    u'⫫⫬⫭⫮⫯⫰⫱⫲⫳⫽'
+)
+# And in one code only: Nemeth has no ring above a letter (the angstrom
+# sign) and no negation after a sign that has no negated form of its own.
+NEMETH_WITHOUT_BRAILLE = u'\u00c5\u0338\u212b'
+# UEB has no arrows with two heads or a bar at the tail, no harpoons, no
+# signs of precedence, circled or boxed operators, nor the arc.
+UEB_WITHOUT_BRAILLE = u'↕↞↠↤↼↽⇀⇁⇕≝≺≻⊀⊁⊚⊛⊜⊝⊞⊟⊠⊡⌒⌢⏜'
+# The blocks whose characters the speech knows by their Unicode names.
+NAMED_BLOCKS = [(0x0370, 0x03FF), (0x2100, 0x214F), (0x2190, 0x21FF), (0x2200, 0x22FF)]
+
+
+def named_characters():
+    """The characters that the speech names, as WITHOUT_BRAILLE says."""
+    with io.open(mathml.ENTITIES, encoding='utf-8') as source:
+        entities = json.load(source).values()
+    found = set(unichr(point) for first, last in NAMED_BLOCKS for point in range(first, last + 1))
+    found |= set(key for key in characters.NAMES if len(key) == 1)
+    found |= set(value for value in entities
+                 if len(value) == 1 and not unicodedata.category(value).startswith('L'))
+    return sorted(c for c in found if characters.character_name(c))
+
+
+class CharactersTest(unittest.TestCase):
+    """Braille for the characters that the speech names."""
+
+    def test_characters_without_braille_are_the_listed_ones(self):
+        named = named_characters()
+        for code, only in (('nemeth', NEMETH_WITHOUT_BRAILLE), ('ueb', UEB_WITHOUT_BRAILLE)):
+            missing = []
+            for character in named:
+                warnings = braille(code, mo(u'&#x%X;' % ord(character)))[1]
+                if any(w.startswith(u'no braille for the character') for w in warnings):
+                    missing.append(character)
+            self.assertEqual(u''.join(missing), u''.join(sorted(WITHOUT_BRAILLE + only)), code)
 
 
 class CellsTest(unittest.TestCase):

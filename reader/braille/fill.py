@@ -4,18 +4,21 @@
 A variable node gives the tokens of its pattern's output (reader.braille.tokens),
 with the tokens of its parts in the slots. A text that no pattern covers is
 spelled character by character with the database's records of single
-characters; a styled letter of Unicode (bold 4) is its letter with the style
-as a flag. A character that has no record is written as the unknown cell,
-and an element that no pattern covers (a construct without a braille rule)
-as its parts one after another: each with a warning, nothing dropped.
+characters; a styled letter of Unicode (bold 4, double-struck R) is its
+letter with the style as a flag, and a braille cell is itself. A character
+that has no record is written as the unknown cell, and an element that no
+pattern covers (a construct without a braille rule) as its parts one after
+another: each with a warning, nothing dropped.
 """
 
 from __future__ import absolute_import
 
 from reader.codepoints import code_points, styled_letter
+from reader.inputs.mathml import plain_letters
 from reader.tree import LITERAL, VARIABLE, XML
 from reader.walk import bottom_up
 
+from reader.braille.cells import is_cell
 from reader.braille.tokens import Token, flags_of, kind_of, template
 
 UNKNOWN = u'\u283f'  # the full cell, for a character that has no braille
@@ -104,10 +107,13 @@ class Filler(object):
         for character in characters(text):
             style = None
             record = self.characters.get(character)
-            styled = styled_letter(character) if record is None else None
+            styled = styled_of(character) if record is None else None
             if styled is not None:
                 style, character = styled
                 record = self.characters.get(character)
+            if record is None and is_cell(character):
+                # A braille cell in the formula is itself.
+                record = (character, ['symbol'])
             if record is None:
                 self.warn(u'no braille for the character U+%04X: written as %s'
                           % (code_points(character)[0], UNKNOWN))
@@ -120,6 +126,18 @@ class Filler(object):
                     token.flags = token.flags | frozenset([style])
             result.extend(tokens)
         return result
+
+
+def styled_of(character):
+    """(style, letter) of a styled letter of Unicode: of the mathematical
+    alphabets (bold 4), or a letterlike symbol that is one (double-struck
+    R), or None."""
+    styled = styled_letter(character)
+    if styled is None:
+        _, letter, attrib = plain_letters('mi', character, {})
+        if letter != character:
+            styled = attrib.get('mathvariant'), letter
+    return styled
 
 
 class Record(object):

@@ -9,7 +9,12 @@ as it is printed.
   mspace shows nothing.
 - The long right arrow stays itself (speech says it as the arrow); a
   straight double quote is the opening or the closing quote by its place;
-  a line written over or under is a bar.
+  a line written over or under is a bar, the dots that TeX writes over a
+  letter are the dot marks, a ring as the superscript of a number the
+  degree sign; a character and a mark on it are one character where
+  Unicode has one, and a few characters are written as the one they
+  stand for (the micro sign mu, the combining marks over a letter the
+  marks).
 - munder, mover and munderover on a big operator (a sum, a union) stay
   themselves: braille writes limits below and above apart from scripts.
   On an operator in letters (lim, max), in an mo or an mi, they are
@@ -33,6 +38,7 @@ as it is printed.
 from __future__ import absolute_import
 
 import re
+import unicodedata
 import xml.etree.ElementTree as ElementTree
 
 from reader import elements
@@ -48,6 +54,26 @@ KEPT = frozenset([u'\u27f6'])
 SAME_CHARACTER = dict((key, value) for key, value in mathml.SAME_CHARACTER.items()
                       if key not in KEPT)
 SAME_CHARACTER.update({u'\u2206': u'\u0394', u'\u2149': u'j', u'\u2145': u'D'})
+# Characters that are another one wherever they stand, in a text too: the
+# micro sign is mu.
+SAME_IN_TEXT = {u'\u00b5': u'\u03bc'}
+SAME_CHARACTER.update(SAME_IN_TEXT)
+# Characters written as another one in a formula: the Planck constant is
+# an h, the dotless j a j, division slashes the slash, the small signs of
+# membership the signs, the n-ary circled operators the operators; the
+# combining marks written over a letter are the marks (a hat, a tilde, a
+# bar, a dot, two dots), and a small tilde the tilde.
+SAME_CHARACTER.update({
+    u'\u210e': u'h', u'\u0237': u'j', u'\u2215': u'/', u'\u2044': u'/', u'\u220a': u'\u2208',
+    u'\u220d': u'\u220b', u'\u2a00': u'\u2299', u'\u2a02': u'\u2297', u'\u2a2f': u'\u00d7',
+    u'\u22c0': u'\u2227', u'\u22c1': u'\u2228', u'\u22a7': u'\u22a8', u'\u0302': u'\u02c6',
+    u'\u0303': u'~', u'\u02dc': u'~', u'\u0304': u'\u00af', u'\u0307': u'\u02d9',
+    u'\u0308': u'\u00a8', u'\u20d6': u'\u2190', u'\u20e1': u'\u2194'})
+# The dots that TeX's \dot and \ddot write over a letter, as the marks.
+DOTS_OVER = {u'\u00b7': u'\u02d9', u'\u00b7\u00b7': u'\u00a8'}
+# A ring as a superscript of a number is the degree sign.
+RINGS = frozenset(u'\u2218\u25cb\u25e6')
+DEGREE = u'\u00b0'
 # Lines that stand for a bar when they are written over or under.
 LINES = frozenset(u'\u2015\u2500')
 QUOTE = u'"'
@@ -102,6 +128,13 @@ def finished(element, children):
     if (tag in ('mover', 'munder') and len(children) == 2 and children[1] is not None
             and children[1].tag == 'mo' and children[1].text in LINES):
         children = [children[0], Node('mo', text=OVER_BAR if tag == 'mover' else UNDER_BAR)]
+    if (tag == 'mover' and len(children) == 2 and children[1] is not None
+            and children[1].tag == 'mo' and children[1].text in DOTS_OVER):
+        children = [children[0], Node('mo', text=DOTS_OVER[children[1].text])]
+    if (tag == 'msup' and len(children) == 2 and None not in children
+            and children[0].tag == 'mn' and children[1].tag == 'mo'
+            and children[1].text in RINGS):
+        children = [children[0], Node('mo', text=DEGREE)]
     result = mathml.finished(element, children)
     if tag in EMPTY_SHOWN and (result is None or not result.children):
         result = Node(tag, [Node('mrow')])   # a root of nothing still shows its sign
@@ -164,11 +197,18 @@ def token(element, tag):
     if not text:
         # Blanks show as a space; an empty token shows nothing.
         return space() if raw else Node('mo', text=u'')
+    # A character and the marks on it as one character where Unicode has
+    # one (= and a slash through it is the sign of not equal).
+    text = unicodedata.normalize('NFC', text)
     if tag == 'mtext':
         text = u' '.join(text.split())
         text = (SPACE if raw[0].isspace() else u'') + text + (SPACE if raw[-1].isspace() else u'')
-        return Node(tag, text=quoted(text), attrib=attrib)
-    return mathml.token(tag, u''.join(SAME_CHARACTER.get(c, c) for c in quoted(text)), attrib)
+        return Node(tag, text=quoted(same(text, SAME_IN_TEXT)), attrib=attrib)
+    return mathml.token(tag, same(quoted(text), SAME_CHARACTER), attrib)
+
+
+def same(text, table):
+    return u''.join(table.get(c, c) for c in text)
 
 
 def quoted(text):

@@ -35,7 +35,8 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
 
 from reader.braille.records import (  # noqa: E402
     ANY, BARS, LOWER, Records, V, alphabet, cat, database as records_of, element, enclosures,
-    function_names, group, layouts, mo, primes, signs, token, token_elements, written)
+    function_names, group, layouts, mo, negations, primes, script_digits, signs, token,
+    token_elements, written)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'nemeth.json')
@@ -44,6 +45,7 @@ LETTERS = u'⠁⠃⠉⠙⠑⠋⠛⠓⠊⠚⠅⠇⠍⠝⠕⠏⠟⠗⠎⠞⠥⠧�
 DIGITS = u'⠴⠂⠆⠒⠲⠢⠖⠶⠦⠔'
 GREEK = u'⠁⠃⠛⠙⠑⠵⠱⠹⠊⠅⠇⠍⠝⠭⠕⠏⠗⠎⠞⠥⠋⠯⠽⠺'
 VARIANT = u'⠈'
+NEGATION = u'⠌'   # before a sign with a slash through it
 
 OPERATORS = [
     (u'+', u'⠬'), (u'±', u'⠬⠤'), (u'∓', u'⠤⠬'), (u'×', u'⠈⠡'), (u'⋅', u'⠡'), (u'·', u'⠡'),
@@ -51,7 +53,9 @@ OPERATORS = [
     (u'∘', u'⠨⠡'), (u'∪', u'⠨⠬'), (u'∩', u'⠨⠩'), (u'∖', u'⠸⠡'), (u'∧', u'⠈⠩'),
     (u'∨', u'⠈⠬'), (u'⊕', u'⠫⠉⠸⠫⠬⠻'), (u'⊗', u'⠫⠉⠸⠫⠈⠡⠻'), (u'⊙', u'⠫⠉⠸⠫⠡⠻'),
     (u'⊖', u'⠫⠉⠸⠫⠤⠻'), (u'⋆', u'⠈⠼'), (u'†', u'⠸⠻'),
-    (u'\\', u'⠸⠡'),
+    (u'\\', u'⠸⠡'), (u'⊘', u'⠫⠉⠸⠫⠸⠌⠻'), (u'⊚', u'⠫⠉⠸⠫⠨⠡⠻'), (u'⊛', u'⠫⠉⠸⠫⠈⠼⠻'),
+    (u'⊜', u'⠫⠉⠸⠫⠨⠅⠻'), (u'⊝', u'⠫⠉⠸⠫⠤⠻'), (u'⊞', u'⠫⠲⠸⠫⠬⠻'), (u'⊟', u'⠫⠲⠸⠫⠤⠻'),
+    (u'⊠', u'⠫⠲⠸⠫⠈⠡⠻'), (u'⊡', u'⠫⠲⠸⠫⠡⠻'),
 ]
 MINUS = [(u'-', u'⠤'), (u'−', u'⠤'), (u'–', u'⠤')]
 COMPARISONS = [
@@ -64,10 +68,19 @@ COMPARISONS = [
     (u'⊇', u'⠸⠨⠂⠱'), (u'→', u'⠫⠕'), (u'⟶', u'⠫⠒⠒⠒⠕'), (u'←', u'⠫⠪'), (u'⟵', u'⠫⠪⠒⠒⠒'),
     (u'↔', u'⠫⠪⠒⠒⠕'), (u'⟷', u'⠫⠪⠒⠒⠒⠕'), (u'⇒', u'⠫⠶⠶⠕'), (u'⟹', u'⠫⠶⠶⠶⠕'),
     (u'⇐', u'⠫⠪⠶⠶'), (u'⇔', u'⠫⠪⠶⠶⠕'), (u'⟺', u'⠫⠪⠶⠶⠶⠕'), (u'↦', u'⠫⠳⠒⠒⠕'),
-    (u'↑', u'⠫⠣'), (u'↓', u'⠫⠩'), (u'|', u'⠳'), (u'∣', u'⠳'), (u'∤', u'⠌⠳'), (u'∥', u'⠫⠇'),
+    (u'↑', u'⠫⠣⠒⠒⠕'), (u'↓', u'⠫⠩⠒⠒⠕'), (u'|', u'⠳'), (u'∣', u'⠳'), (u'∤', u'⠌⠳'), (u'∥', u'⠫⠇'),
     (u'⊥', u'⠫⠏'), (u'∴', u'⠠⠡'), (u'∵', u'⠈⠌'), (u'⊢', u'⠫⠠⠒'), (u'⊨', u'⠫⠠⠶'),
     (u'≺', u'⠐⠅⠈⠱'), (u'≻', u'⠨⠂⠈⠱'),
     (u'∶', u'⠐⠂'), (u'⊋', u'⠸⠨⠂⠌⠱'), (u'∌', u'⠌⠈⠢'), (u'∦', u'⠌⠫⠇'), (u'⟸', u'⠫⠪⠶⠶⠶'),
+    (u'∷', u'⠰⠆'), (u'≕', u'⠨⠅⠒'),
+    # Arrows: the direction (up, down; raised or lowered for a slant), the
+    # shaft (double for a double arrow) and the heads.
+    (u'↕', u'⠫⠣⠪⠒⠒⠕'), (u'↗', u'⠫⠘⠒⠒⠕'), (u'↘', u'⠫⠰⠒⠒⠕'), (u'↖', u'⠫⠘⠪⠒⠒'),
+    (u'↙', u'⠫⠰⠪⠒⠒'), (u'⇑', u'⠫⠣⠶⠶⠕'), (u'⇓', u'⠫⠩⠶⠶⠕'), (u'⇕', u'⠫⠣⠪⠶⠶⠕'),
+    (u'↞', u'⠫⠪⠪⠒⠒'), (u'↠', u'⠫⠒⠒⠕⠕'), (u'↤', u'⠫⠪⠒⠒⠳'), (u'⟼', u'⠫⠳⠒⠒⠒⠕'),
+    (u'⇖', u'⠫⠘⠪⠶⠶'), (u'⇗', u'⠫⠘⠶⠶⠕'), (u'⇘', u'⠫⠰⠶⠶⠕'), (u'⇙', u'⠫⠰⠪⠶⠶'),
+    # Harpoons: the barb above or below before the head.
+    (u'⇀', u'⠫⠒⠒⠈⠕'), (u'⇁', u'⠫⠒⠒⠠⠕'), (u'↼', u'⠫⠈⠪⠒⠒'), (u'↽', u'⠫⠠⠪⠒⠒'),
 ]
 # Signs that are comparisons between operands and signs of their own
 # before an operand (not, the tilde of logic).
@@ -92,7 +105,10 @@ SYMBOLS = [
     (u'⋮', u'⠒⠒⠒'), (u'⋱', u'⠠⠄⠄⠄'), (u'§', u'⠈⠠⠎'),
     (u'¶', u'⠈⠠⠏'), (u'©', u'⠫⠉⠸⠫⠠⠉⠻'),
     (u'‖', u'⠳⠳'), (u'∛', u'⠣⠒⠜'), (u'∜', u'⠣⠲⠜'), (u'—', u'⠤⠤'), (u'―', u'⠤⠤⠤⠤'),
-    (u'¥', u'⠈⠽'),
+    (u'¥', u'⠈⠽'), (u'‰', u'⠈⠴⠴'), (u'ℶ', u'⠠⠠⠃'), (u'ℷ', u'⠠⠠⠛'), (u'ℸ', u'⠠⠠⠙'),
+    (u'\u20db', u'⠡⠡⠡'), (u'\u20dc', u'⠡⠡⠡⠡'), (u'⌒', u'⠫⠁'), (u'⌢', u'⠫⠁'), (u'⏜', u'⠫⠁'), (u'‐', u'⠤'), (u'‑', u'⠤'),
+    # Degrees Celsius and Fahrenheit: the degree sign raised, the letter.
+    (u'℃', u'{sup}{symbol}⠨⠡{end}{symbol}⠠⠉'), (u'℉', u'{sup}{symbol}⠨⠡{end}{symbol}⠠⠋'),
 ]
 PREFIXES = [(u'∀', u'⠈⠯'), (u'∃', u'⠈⠿'), (u'∄', u'⠌⠈⠿'), (u'¬', u'⠈⠹')]
 SHAPES = [(u'∠', u'⠫⠪'), (u'△', u'⠫⠞'), (u'▵', u'⠫⠞'), (u'∡', u'⠫⠪⠨⠫'), (u'⊙', u'⠫⠉'),
@@ -185,6 +201,8 @@ def characters():
                     ('prime', PRIMES), ('point', [(u'.', u'⠨')])])
     for sign, cells in TILDES:
         RECORDS.character(sign, cells, 'comparison', 'or-prefix')
+    script_digits(RECORDS, DIGITS, u'', u'')
+    negations(RECORDS, lambda cells: NEGATION + cells)
     RECORDS.character(DEGREES, u'{sup}{symbol}⠨⠡{end}', 'symbol')
     for index, circled in enumerate(CIRCLED):
         RECORDS.character(circled, u'⠫⠉⠸⠫⠼%s⠻' % DIGITS[index + 1], 'symbol')

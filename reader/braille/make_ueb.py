@@ -28,7 +28,8 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
 from reader.braille.contractions import contracted  # noqa: E402
 from reader.braille.records import (  # noqa: E402
     BARS, LOWER, Records, V, alphabet, cat, database as records_of, element, enclosures,
-    function_names, group, layouts, mo, primes, signs, token_elements, written)
+    function_names, group, layouts, mo, negations, primes, script_digits, signs, token_elements,
+    written)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATABASE = os.path.join(HERE, 'ueb.json')
@@ -37,13 +38,14 @@ LETTERS = u'⠁⠃⠉⠙⠑⠋⠛⠓⠊⠚⠅⠇⠍⠝⠕⠏⠟⠗⠎⠞⠥⠧�
 DIGITS = u'⠚⠁⠃⠉⠙⠑⠋⠛⠓⠊'
 GREEK = u'⠁⠃⠛⠙⠑⠵⠱⠹⠊⠅⠇⠍⠝⠭⠕⠏⠗⠎⠞⠥⠋⠯⠽⠺'
 VARIANT = u'⠈'
+NEGATION = u'⠈⠱'   # after a sign with a slash through it
 
 OPERATORS = [
     (u'+', u'⠐⠖'), (u'±', u'⠸⠖'), (u'∓', u'⠸⠤'), (u'×', u'⠐⠦'), (u'⋅', u'⠐⠲'), (u'·', u'⠐⠲'),
     (u'∙', u'⠐⠲'), (u'•', u'⠸⠲'), (u'*', u'⠐⠔'), (u'∗', u'⠐⠔'), (u'÷', u'⠐⠌'), (u'/', u'⠸⠌'),
     (u'∘', u'⠨⠴'), (u'∪', u'⠨⠖'), (u'∩', u'⠨⠦'), (u'∖', u'⠸⠡'), (u'∧', u'⠈⠦'), (u'∨', u'⠈⠖'),
     (u'⊕', u'⠫⠿⠐⠖'), (u'⊗', u'⠫⠿⠐⠦'), (u'⊙', u'⠫⠿⠐⠲'), (u'⋆', u'⠐⠔'), (u'†', u'⠸⠻'),
-    (u'\\', u'⠸⠡'), (u'∶', u'⠒'), (u'⊖', u'⠫⠿⠐⠤'),
+    (u'\\', u'⠸⠡'), (u'∶', u'⠒'), (u'⊖', u'⠫⠿⠐⠤'), (u'⊘', u'⠫⠿⠸⠌'),
 ]
 MINUS = [(u'-', u'⠐⠤'), (u'−', u'⠐⠤'), (u'–', u'⠐⠤')]
 COMPARISONS = [
@@ -52,13 +54,19 @@ COMPARISONS = [
     (u'≮', u'⠈⠣⠈⠱'), (u'≯', u'⠈⠜⠈⠱'), (u'≈', u'⠘⠶'), (u'≃', u'⠸⠔'), (u'≅', u'⠐⠸⠔'),
     (u'≡', u'⠸⠇'), (u'≢', u'⠸⠇⠈⠱'), (u'∝', u'⠸⠐⠶'), (u'≪', u'⠈⠣⠈⠣'), (u'≫', u'⠈⠜⠈⠜'),
     (u'≔', u'⠒⠐⠶'), (u'∈', u'⠘⠑'), (u'∉', u'⠘⠑⠈⠱'), (u'∋', u'⠈⠘⠑'), (u'⊂', u'⠘⠣'),
-    (u'⊆', u'⠘⠣⠸⠶'), (u'⊊', u'⠘⠣⠈⠱'), (u'⊄', u'⠘⠣⠈⠱'), (u'⊃', u'⠘⠜'), (u'⊇', u'⠘⠜⠸⠶'),
+    (u'⊆', u'⠸⠘⠣'), (u'⊊', u'⠘⠣⠈⠱'), (u'⊄', u'⠘⠣⠈⠱'), (u'⊃', u'⠘⠜'), (u'⊇', u'⠸⠘⠜'),
     (u'→', u'⠳⠕'), (u'⟶', u'⠳⠕'), (u'←', u'⠳⠪'), (u'⟵', u'⠳⠪'), (u'↔', u'⠳⠺⠗'),
     (u'⟷', u'⠳⠺⠗'), (u'⇒', u'⠳⠶⠕'), (u'⟹', u'⠳⠶⠕'), (u'⇐', u'⠳⠶⠪'), (u'⇔', u'⠳⠶⠺⠗'),
     (u'⟺', u'⠳⠶⠺⠗'), (u'↦', u'⠳⠳⠕'), (u'↑', u'⠳⠬'), (u'↓', u'⠳⠩'), (u'|', u'⠸⠳'),
     (u'∣', u'⠸⠳'), (u'∤', u'⠸⠳⠈⠱'), (u'∥', u'⠸⠳⠸⠳'), (u'⊥', u'⠼⠄'), (u'∴', u'⠠⠡'),
     (u'∵', u'⠈⠌'), (u'⊢', u'⠸⠒'), (u'⊨', u'⠸⠶'),
     (u'⊋', u'⠘⠜⠈⠱'), (u'∌', u'⠈⠘⠑⠈⠱'), (u'∦', u'⠸⠳⠸⠳⠈⠱'), (u'⟸', u'⠳⠶⠪'),
+    (u'∷', u'⠒⠒'), (u'≕', u'⠐⠶⠒'),
+    # Arrows: the arrow indicator and the head, which points the way (a
+    # double arrow with its double shaft).
+    (u'↗', u'⠳⠎'), (u'↘', u'⠳⠣'), (u'↖', u'⠳⠱'), (u'↙', u'⠳⠜'), (u'⇑', u'⠳⠶⠬'),
+    (u'⇓', u'⠳⠶⠩'), (u'⟼', u'⠳⠳⠕'), (u'⇗', u'⠳⠶⠎'), (u'⇘', u'⠳⠶⠣'), (u'⇖', u'⠳⠶⠱'),
+    (u'⇙', u'⠳⠶⠜'),
 ]
 TILDES = [(u'∼', u'⠈⠔'), (u'~', u'⠈⠔')]
 PUNCTUATION = [(u';', u'⠆'), (u':', u'⠒'), (u'“', u'⠘⠦'),
@@ -77,14 +85,18 @@ SYMBOLS = [
     (u'ı', u'⠊'), (u'℘', u'⠈⠏'), (u'⊤', u'⠞'), (u'¯', u'⠱'), (u'‾', u'⠱'), (u'_', u'⠨⠤'),
     (u'^', u'⠐⠱'), (u'ˆ', u'⠐⠱'), (u'ˇ', u'⠐⠩'), (u'˙', u'⠲'), (u'¨', u'{symbol}⠲{symbol}⠲'),
     (u'⃗', u'⠳⠕'), (u'⏞', u'⠸⠣'), (u'︷', u'⠸⠣'), (u'⏟', u'⠸⠜'), (u'︸', u'⠸⠜'),
+    (u'⎴', u'⠨⠣'), (u'⎵', u'⠨⠜'),
     (u'⋮', u'⠲⠲⠲'), (u'⋱', u'⠲⠲⠲'), (u'□', u'⠫⠼⠙'), (u'○', u'⠫⠿'), (u'§', u'⠘⠎'),
     (u'¶', u'⠘⠏'), (u'©', u'⠘⠉'), (u'°', u'⠘⠚'),
     (u'‖', u'⠸⠳⠸⠳'), (u'∛', u'⠩⠔⠼⠉'), (u'∜', u'⠩⠔⠼⠙'), (u'—', u'⠠⠤'), (u'―', u'⠐⠠⠤'),
-    (u'¥', u'⠈⠽'), (u'⨁', u'⠫⠿⠐⠖'),
+    (u'¥', u'⠈⠽'), (u'⨁', u'⠫⠿⠐⠖'), (u'‰', u'⠨⠴⠴'), (u'ℶ', u'⠠⠸⠃'), (u'ℷ', u'⠠⠸⠛'),
+    (u'ℸ', u'⠠⠸⠙'), (u'\u20db', u'{symbol}⠲{symbol}⠲{symbol}⠲'),
+    (u'\u20dc', u'{symbol}⠲{symbol}⠲{symbol}⠲{symbol}⠲'), (u'\u0338', u'⠈⠱'), (u'‐', u'⠤'),
+    (u'‑', u'⠤'), (u'℃', u'⠘⠚⠠⠉'), (u'℉', u'⠘⠚⠠⠋'),
 ]
 PREFIXES = [(u'∀', u'⠘⠁'), (u'∃', u'⠘⠢'), (u'∄', u'⠘⠢⠈⠱'), (u'¬', u'⠈⠹')]
-SHAPES = [(u'∠', u'⠫⠪'), (u'△', u'⠫⠼⠉'), (u'▵', u'⠫⠼⠉'), (u'∡', u'⠫⠪'), (u'▭', u'⠫⠗'),
-          (u'◯', u'⠫⠿')]
+SHAPES = [(u'∠', u'⠫⠪'), (u'△', u'⠫⠼⠉'), (u'▵', u'⠫⠼⠉'), (u'⊿', u'⠫⠼⠉'), (u'∡', u'⠫⠪'),
+          (u'▭', u'⠫⠗'), (u'◯', u'⠫⠿')]
 ELLIPSES = [(u'…', u'⠲⠲⠲'), (u'⋯', u'⠲⠲⠲')]
 PRIMES = [(u'′', u'⠶'), (u'″', u'⠶⠶'), (u'‴', u'⠶⠶⠶'), (u'⁗', u'⠶⠶⠶⠶')]
 VULGAR = [(u'½', 1, 2), (u'⅓', 1, 3), (u'⅔', 2, 3), (u'¼', 1, 4), (u'¾', 3, 4), (u'⅕', 1, 5),
@@ -132,6 +144,8 @@ def told_by_characters():
         for character in characters:
             add(u'modified', u'{group}$1{end}{prime}%s' % cells, [],
                 element('mover', V, mo(character)))
+    # The degree sign follows its number on the line, printed raised or not.
+    add(u'degrees', u'$1{symbol}⠘⠚', [], element('msup', V, mo(u'°')))
     add(u'binomial coefficient', u'{open}⠐⠣$1{symbol}⠰⠻$2{close}⠐⠜', [],
         group(u'(', element('mfrac', V, V, linethickness=u'0'), u')'))
     enclosures(RECORDS, BAR_PAIRS, ENCLOSURES, CANCELLED)
@@ -176,6 +190,8 @@ def characters():
                     ('ellipsis', ELLIPSES), ('prime', PRIMES), ('point', [(u'.', u'⠲')])])
     for sign, cells in TILDES:
         RECORDS.character(sign, cells, 'comparison', 'or-prefix')
+    script_digits(RECORDS, DIGITS, u'⠔', u'⠢')
+    negations(RECORDS, lambda cells: cells + NEGATION)
     for index, circled in enumerate(CIRCLED):
         RECORDS.character(circled, u'⠫⠿⠸⠫{digit}%s{symbol}⠻' % DIGITS[index + 1], 'symbol')
     for sign, numerator, denominator in VULGAR:

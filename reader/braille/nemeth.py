@@ -66,6 +66,7 @@ PERIOD = u'⠲'  # the full stop, where a point stands for one
 ARROWS = frozenset(u'→⟶↦⇒⟹')
 NUMERIC_AFTER = frozenset(u'§¶')
 TILDES = frozenset(u'∼~')
+HEBREW = frozenset(u'ℵℶℷℸ')
 NUMERAL = frozenset(['digit', 'point'])
 LEVELS = {'sup': SUPERSCRIPT, 'sub': SUBSCRIPT}
 TABLE_PARTS = frozenset(['table', 'row', 'cell'])
@@ -129,15 +130,16 @@ def mark_list(items, start, end):
 
 
 def numeric_subscripts(items):
-    """A subscript of digits alone on a letter, on the baseline, needs no
-    indicator and leaves the level as it was."""
+    """A subscript of digits alone on a letter (Latin, Greek or Hebrew) or
+    a function name, on the baseline, needs no indicator and leaves the
+    level as it was."""
     for index, item in enumerate(items):
         if item.kind != 'sub' or item.level or item.closes is None or index == 0:
             continue
         inner = items[index + 1:item.closes]
         base = items[index - 1]
         if (inner and all(i.kind == 'digit' for i in inner)
-                and (base.kind in ('letter', 'greek') or base.kind == 'function')):
+                and (base.kind in ('letter', 'greek', 'function') or base.text in HEBREW)):
             item.numbered = True
             for i in inner:
                 i.level = item.level

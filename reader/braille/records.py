@@ -13,6 +13,7 @@ from __future__ import absolute_import
 import collections
 import io
 import sys
+import unicodedata
 
 from reader.elements import ARROWS, STRIKE
 from reader.speech.make_equations import (  # noqa: F401 (the generators' expressions)
@@ -27,7 +28,14 @@ GREEK_LOWER = u'αβγδεζηθικλμνξοπρστυφχψω'
 GREEK_UPPER = u'ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ'
 # Variant forms: final sigma, and the letters printed in a second shape.
 GREEK_VARIANTS = [(u'ς', u'σ'), (u'ϵ', u'ε'), (u'ϑ', u'θ'), (u'ϕ', u'φ'), (u'ϖ', u'π'),
-                  (u'ϱ', u'ρ')]
+                  (u'ϱ', u'ρ'), (u'ϰ', u'κ'), (u'ϐ', u'β')]
+# The digits written raised and lowered, which are scripts.
+SUPERSCRIPT_DIGITS = u'⁰¹²³⁴⁵⁶⁷⁸⁹'
+SUBSCRIPT_DIGITS = u'₀₁₂₃₄₅₆₇₈₉'
+# Where signs with a slash through them are: the arrows, the mathematical
+# operators and their supplement.
+NEGATED_BLOCKS = [(0x2190, 0x21FF), (0x2200, 0x22FF), (0x2A00, 0x2AFF)]
+SLASH_THROUGH = u'0338'
 # Names of functions written as abbreviations in letters.
 FUNCTION_NAMES = (u'sin cos tan cot sec csc cosec arcsin arccos arctan arccot arcsec arccsc '
                   u'sinh cosh tanh coth sech csch arsinh arcosh artanh log ln lg exp lim '
@@ -53,6 +61,7 @@ class Records(object):
 
     def __init__(self):
         self.items = []
+        self.characters = {}   # character -> (cells, categories) of its record
 
     def add(self, name, output, categories, *expressions):
         record = collections.OrderedDict([('variable', {'value': name})])
@@ -63,6 +72,7 @@ class Records(object):
         self.items.append(record)
 
     def character(self, character, output, *categories):
+        self.characters.setdefault(character, (output, categories))
         self.add(character, output, categories, text(character))
 
 
@@ -124,6 +134,30 @@ def signs(records, tables):
     for kind, table in tables:
         for sign, cells in table:
             records.character(sign, cells, kind)
+
+
+def script_digits(records, digits, superscript, subscript):
+    """The raised and lowered digits as scripts of one digit: `superscript`
+    and `subscript`, the cells of each script's mark."""
+    for raised, lowered, cells in zip(SUPERSCRIPT_DIGITS, SUBSCRIPT_DIGITS, digits):
+        records.character(raised, u'{sup}%s{digit}%s{end}' % (superscript, cells), 'symbol')
+        records.character(lowered, u'{sub}%s{digit}%s{end}' % (subscript, cells), 'symbol')
+
+
+def negations(records, negated):
+    """Each sign that Unicode writes as another with a slash through it
+    (not approximately equal, not a subset or equal), where the other has a
+    record and this one none: the other's cells as `negated` writes them,
+    of the same kind."""
+    for first, last in NEGATED_BLOCKS:
+        for point in range(first, last + 1):
+            character = unichr(point)
+            parts = unicodedata.decomposition(character).split()
+            if len(parts) != 2 or parts[1] != SLASH_THROUGH or character in records.characters:
+                continue
+            base = records.characters.get(unichr(int(parts[0], 16)))
+            if base is not None:
+                records.character(character, negated(base[0]), *base[1])
 
 
 def function_names(records, cells_of):
