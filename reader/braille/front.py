@@ -5,9 +5,10 @@ as it is printed.
 
 - A blank that the formula shows is a space of its own, an mtext of one
   blank: an mtext or mo of blanks (no-break spaces), an mspace of a thick
-  space or more (0.25em), the blanks at either end of an mtext, and a space
-  beside an operator that is wider than a relation's (0.3em: TeX writes
-  "\\ " and "\\quad" after a comma so). A thinner space shows nothing.
+  space or more (0.25em), the blanks at either end of an mtext, and such a space
+  on one side of an operator (TeX writes "\\ " and "\\quad" after a comma
+  so); the same space on each side is the space of the operator's kind,
+  which the codes decide. A thinner space shows nothing.
 - The long right arrow stays itself (speech says it as the arrow); a
   straight double quote is the opening or the closing quote by its place;
   a line written over or under is a bar, the dots that TeX writes over a
@@ -86,8 +87,6 @@ LIMIT_NAMES = frozenset(u'lim liminf limsup max min sup inf'.split())
 WIDE_SPACES = frozenset(['thickmathspace', 'verythickmathspace', 'veryverythickmathspace'])
 EM = re.compile(r'^\s*([0-9]*\.?[0-9]+)\s*em\s*$')
 SHOWN_WIDTH = 0.25
-# The space beside an operator that shows: more than a relation's.
-OPERATOR_SPACE = 0.3
 # Parts of a stack of elementary mathematics that are kept as they are
 # until the stack is made of them.
 STACKED = frozenset(['msgroup', 'msline', 'mscarries'])
@@ -184,14 +183,12 @@ def space():
     return Node('mtext', text=SPACE)
 
 
-def shows(width, least=None):
-    """Whether a width (of MathML) is a space that shows: at least
-    `least` em, SHOWN_WIDTH when not given."""
+def shows(width):
     width = width.strip()
     if width in WIDE_SPACES:
         return True
     match = EM.match(width)
-    return bool(match) and float(match.group(1)) >= (least or SHOWN_WIDTH)
+    return bool(match) and float(match.group(1)) >= SHOWN_WIDTH
 
 
 def token(element, tag):
@@ -211,12 +208,12 @@ def token(element, tag):
         return Node(tag, text=quoted(same(text, SAME_IN_TEXT)), attrib=attrib)
     node = mathml.token(tag, same(quoted(text), SAME_CHARACTER), attrib)
     if tag == 'mo' and not text.isalpha():
-        # A space written beside an operator (after a comma, TeX's \quad)
-        # shows, wider than the space a relation has anyway.
-        before = [space()] if shows(attrib.get('lspace', u'0'), OPERATOR_SPACE) else []
-        after = [space()] if shows(attrib.get('rspace', u'0'), OPERATOR_SPACE) else []
-        if before or after:
-            return Node('mrow', before + [node] + after)
+        # A space on one side of an operator is one written in the formula;
+        # the same space on each side is the space of its kind (of a
+        # relation, an operation), which the codes decide.
+        before, after = (attrib.get(side, u'0').strip() for side in ('lspace', 'rspace'))
+        if before != after and (shows(before) or shows(after)):
+            return Node('mrow', [space()] * shows(before) + [node] + [space()] * shows(after))
     return node
 
 

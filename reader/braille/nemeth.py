@@ -18,7 +18,8 @@ what the code decides by context.
   punctuation and the comma.
 - The numeric indicator before a numeral that begins the formula or follows
   a space, a minus sign there or a punctuation mark, but not after the
-  comma and space of an enclosed list, in a script or below and above; a
+  comma and space of an enclosed list, in a script or below and above, or
+  in a table but after a space within a cell (x >= 0 in a case); a
   styled numeral takes it after its style, each time its style changes.
 - The English-letter indicator before a single letter that stands alone:
   between spaces, punctuation, the start and the end (and the grouping
@@ -482,9 +483,10 @@ class Writer(object):
     def numeric_indicator(self, index):
         items = self.items
         item = items[index]
-        if item.level or item.below or item.in_table:
-            return False
         previous = items[index - 1] if index else None
+        if item.level or item.below or item.in_table and (
+                previous is None or previous.kind != 'space'):
+            return False   # in a table, only after a space within a cell
         if previous is None:
             return True
         if previous.kind == 'space':
