@@ -10,7 +10,7 @@ import os
 import unicodedata
 import unittest
 
-from support.reader import Refusals, run
+from support.reader import Refusals, require, run
 
 # support.reader puts the repository root on sys.path.
 from reader.braille import make_nemeth, make_ueb
@@ -456,6 +456,23 @@ class CommandTest(unittest.TestCase, Refusals):
         self.assertEqual((status, out, err), (0, u'⠰⠭\n⠼⠆\n', u''))
         status, out, err = run('--braille', 'ueb', '--brf', document)
         self.assertEqual((status, out, err), (0, u';X\n#B\n', u''))
+
+    def test_tex_formulas(self):
+        # What blahtexml writes for TeX's cancels, degrees, accents and
+        # spaces, as the command reads it.
+        require('blahtexml')
+        table = [(u'\\cancel{x}+y', u'⠪⠭⠻⠬⠽', u'⠭⠈⠱⠐⠖⠽'),
+                 (u'90^\\circ', u'⠼⠔⠴⠘⠨⠡', u'⠼⠊⠚⠘⠚'),
+                 (u'\\dot{x}+\\hat{p}', u'⠐⠭⠣⠡⠻⠬⠐⠏⠣⠸⠣⠻', u'⠭⠘⠲⠐⠖⠏⠨⠔⠐⠱'),
+                 (u'(x+1)^3=1', u'⠷⠭⠬⠂⠾⠘⠒⠀⠨⠅⠀⠼⠂', u'⠐⠣⠭⠐⠖⠼⠁⠐⠜⠔⠼⠉⠀⠐⠶⠀⠼⠁'),
+                 (u'x=1,\\quad y=2', u'⠭⠀⠨⠅⠀⠼⠂⠠⠀⠽⠀⠨⠅⠀⠼⠆', u'⠰⠭⠀⠐⠶⠀⠼⠁⠂⠀⠰⠽⠀⠐⠶⠀⠼⠃'),
+                 (u'x_1 2', u'⠭⠂⠐⠆', u'⠭⠰⠢⠼⠁⠼⠃')]
+        for column, code in ((1, 'nemeth'), (2, 'ueb')):
+            arguments = ['--braille', code]
+            for row in table:
+                arguments += ['--tex', row[0]]
+            self.assertEqual(run(*arguments),
+                             (0, u''.join(row[column] + u'\n' for row in table), u''))
 
     def test_warnings_on_stderr(self):
         # A reference: a Windows interpreter passes arguments in its code page.

@@ -5,10 +5,9 @@ as it is printed.
 
 - A blank that the formula shows is a space of its own, an mtext of one
   blank: an mtext or mo of blanks (no-break spaces), an mspace of a thick
-  space or more (0.25em), the blanks at either end of an mtext, and such a space
-  on one side of an operator (TeX writes "\\ " and "\\quad" after a comma
-  so); the same space on each side is the space of the operator's kind,
-  which the codes decide. A thinner space shows nothing.
+  space or more (0.25em), the blanks at either end of an mtext, and a space
+  beside an operator wider than a relation's (TeX writes "\\ " and "\\quad"
+  after a comma so). A thinner space shows nothing.
 - The long right arrow stays itself (speech says it as the arrow); a
   straight double quote is the opening or the closing quote by its place;
   a line written over or under is a bar, the dots that TeX writes over a
@@ -27,6 +26,8 @@ as it is printed.
   other notations are enclosures one inside the other, as for speech (a box
   of four sides a box, strikes of any direction one strike, a radical the
   square root).
+- The scripts of a row that ends in a vertical bar of its own (TeX's
+  \\left. ... \\right|_{x=0}) are the bar's: an evaluation.
 - mstack and mlongdiv are lines, one after another: the rows of the
   stack; the long division's result, its divisor and dividend with the
   long division sign between them, and its steps.
@@ -61,18 +62,20 @@ SAME_CHARACTER.update({u'\u2206': u'\u0394', u'\u2149': u'j', u'\u2145': u'D'})
 SAME_IN_TEXT = {u'\u00b5': u'\u03bc'}
 SAME_CHARACTER.update(SAME_IN_TEXT)
 # Characters written as another one in a formula: the Planck constant is
-# an h, the dotless j a j, division slashes the slash, the small signs of
+# an h, division slashes the slash, the small signs of
 # membership the signs, the n-ary circled operators the operators; the
 # combining marks written over a letter are the marks (a hat, a tilde, a
 # bar, a dot, two dots), and a small tilde the tilde.
 SAME_CHARACTER.update({
-    u'\u210e': u'h', u'\u0237': u'j', u'\u2215': u'/', u'\u2044': u'/', u'\u220a': u'\u2208',
+    u'\u210e': u'h', u'\u2215': u'/', u'\u2044': u'/', u'\u220a': u'\u2208',
     u'\u220d': u'\u220b', u'\u2a00': u'\u2299', u'\u2a02': u'\u2297', u'\u2a2f': u'\u00d7',
     u'\u22c0': u'\u2227', u'\u22c1': u'\u2228', u'\u22a7': u'\u22a8', u'\u0302': u'\u02c6',
     u'\u0303': u'~', u'\u02dc': u'~', u'\u0304': u'\u00af', u'\u0307': u'\u02d9',
     u'\u0308': u'\u00a8', u'\u20d6': u'\u2190', u'\u20e1': u'\u2194'})
 # The dots that TeX's \dot and \ddot write over a letter, as the marks.
 DOTS_OVER = {u'\u00b7': u'\u02d9', u'\u00b7\u00b7': u'\u00a8'}
+# The bars that stand after what they evaluate, with scripts.
+EVALUATION_BARS = frozenset(u'|\u2223')
 # A ring as a superscript of a number is the degree sign.
 RINGS = frozenset(u'\u2218\u25cb\u25e6')
 DEGREE = u'\u00b0'
@@ -87,6 +90,9 @@ LIMIT_NAMES = frozenset(u'lim liminf limsup max min sup inf'.split())
 WIDE_SPACES = frozenset(['thickmathspace', 'verythickmathspace', 'veryverythickmathspace'])
 EM = re.compile(r'^\s*([0-9]*\.?[0-9]+)\s*em\s*$')
 SHOWN_WIDTH = 0.25
+# A space beside an operator is one written in the formula when it is wider
+# than a relation's thick space, the widest that TeX puts between symbols.
+WRITTEN_SPACE = 0.3
 # Parts of a stack of elementary mathematics that are kept as they are
 # until the stack is made of them.
 STACKED = frozenset(['msgroup', 'msline', 'mscarries'])
@@ -121,6 +127,11 @@ def finished(element, children):
         if not children:
             return None
         return multiscripts([c if c is not None else Node('none') for c in children])
+    if tag in ('msub', 'msubsup') and None not in children and evaluated(children[0]):
+        # The scripts of an evaluation (at x = 0, from a to b) are the bar's.
+        base = children[0]
+        bar = mathml.finished(element, [base.children[-1]] + children[1:])
+        return row_of(base.children[:-1] + [bar])
     if tag in LIMIT_PLACES and children and is_limit_name(children[0]):
         children = [Node('mo', text=children[0].text)] + children[1:]
     if tag == 'mrow' and element.get('intent', u'').startswith(u'binomial('):
@@ -141,6 +152,15 @@ def finished(element, children):
     if tag in EMPTY_SHOWN and (result is None or not result.children):
         result = Node(tag, [Node('mrow')])   # a root of nothing still shows its sign
     return result
+
+
+def evaluated(node):
+    """Whether a node is a row that ends in a vertical bar that pairs with
+    none before it: what the bar evaluates, and the bar."""
+    if node.tag != 'mrow' or len(node.children) < 2:
+        return False
+    bars = [c for c in node.children if c.tag == 'mo' and c.text in EVALUATION_BARS]
+    return len(bars) == 1 and bars[0] is node.children[-1]
 
 
 def is_limit_name(node):
@@ -183,12 +203,14 @@ def space():
     return Node('mtext', text=SPACE)
 
 
-def shows(width):
+def shows(width, least=SHOWN_WIDTH):
+    """Whether a width of MathML is a space that shows: at least `least`
+    em, or a named width of a thick space or more."""
     width = width.strip()
     if width in WIDE_SPACES:
         return True
     match = EM.match(width)
-    return bool(match) and float(match.group(1)) >= SHOWN_WIDTH
+    return bool(match) and float(match.group(1)) >= least
 
 
 def token(element, tag):
@@ -208,12 +230,13 @@ def token(element, tag):
         return Node(tag, text=quoted(same(text, SAME_IN_TEXT)), attrib=attrib)
     node = mathml.token(tag, same(quoted(text), SAME_CHARACTER), attrib)
     if tag == 'mo' and not text.isalpha():
-        # A space on one side of an operator is one written in the formula;
-        # the same space on each side is the space of its kind (of a
-        # relation, an operation), which the codes decide.
-        before, after = (attrib.get(side, u'0').strip() for side in ('lspace', 'rspace'))
-        if before != after and (shows(before) or shows(after)):
-            return Node('mrow', [space()] * shows(before) + [node] + [space()] * shows(after))
+        # A space beside an operator that is wider than any that TeX puts
+        # between two kinds of symbols (a relation's thick space) is one
+        # written in the formula.
+        before, after = (shows(attrib.get(side, u'0'), WRITTEN_SPACE)
+                         for side in ('lspace', 'rspace'))
+        if before or after:
+            return Node('mrow', [space()] * before + [node] + [space()] * after)
     return node
 
 

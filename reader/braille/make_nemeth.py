@@ -35,7 +35,7 @@ if __name__ == '__main__' and __package__ is None:  # run as a script
 
 from reader.braille.records import (  # noqa: E402
     ANY, BARS, LOWER, Records, V, alphabet, cat, database as records_of, element, enclosures,
-    function_names, group, layouts, mo, negations, primes, script_digits, signs, token,
+    evaluations, function_names, group, layouts, mo, negations, primes, script_digits, signs, token,
     token_elements, written)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -98,7 +98,7 @@ SYMBOLS = [
     (u'#', u'⠨⠼'), (u'&', u'⠈⠯'), (u'@', u'⠈⠁'), (u'√', u'⠜'), (u'∑', u'⠨⠠⠎'),
     (u'∏', u'⠨⠠⠏'), (u'∐', u'⠈⠨⠠⠏'), (u'∫', u'⠮'), (u'∬', u'⠮⠮'), (u'∭', u'⠮⠮⠮'),
     (u'∮', u'⠮⠈⠫⠉⠻'), (u'⋃', u'⠨⠬'), (u'⋂', u'⠨⠩'), (u'⨁', u'⠫⠉⠸⠫⠬⠻'),
-    (u'ħ', u'⠓⠱'), (u'ℏ', u'⠓⠱'), (u'ı', u'⠊'), (u'℘', u'⠈⠏'), (u'⊤', u'⠞'), (u'¯', u'⠱'),
+    (u'ħ', u'⠓⠱'), (u'ℏ', u'⠓⠱'), (u'℘', u'⠈⠏'), (u'⊤', u'⠞'), (u'¯', u'⠱'),
     (u'‾', u'⠱'), (u'_', u'⠱'), (u'\u0332', u'⠱'), (u'^', u'⠸⠣'), (u'ˆ', u'⠸⠣'),
     (u'ˇ', u'⠸⠩'), (u'˙', u'⠡'), (u'¨', u'⠡⠡'), (u'⃗', u'⠫⠕'), (u'⏞', u'⠨⠷'),
     (u'︷', u'⠨⠷'), (u'⏟', u'⠨⠾'), (u'︸', u'⠨⠾'), (u'⎴', u'⠈⠷'), (u'⎵', u'⠈⠾'),
@@ -157,6 +157,7 @@ def told_by_characters():
     add(u'degrees', u'$1{sup}{symbol}⠨⠡{end}', [], element('msup', V, mo(DEGREES)))
     add(u'binomial coefficient', u'{open}⠷$1{symbol}⠩$2{close}⠾', [],
         group(u'(', element('mfrac', V, V, linethickness=u'0'), u')'))
+    evaluations(RECORDS, u'⠳', u'', u'')
     enclosures(RECORDS, BAR_PAIRS, ENCLOSURES, CANCELLED)
 
 

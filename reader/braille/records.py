@@ -29,6 +29,9 @@ GREEK_UPPER = u'ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ'
 # Variant forms: final sigma, and the letters printed in a second shape.
 GREEK_VARIANTS = [(u'ς', u'σ'), (u'ϵ', u'ε'), (u'ϑ', u'θ'), (u'ϕ', u'φ'), (u'ϖ', u'π'),
                   (u'ϱ', u'ρ'), (u'ϰ', u'κ'), (u'ϐ', u'β')]
+# The dotless letters, which carry a mark in place of the dot, with their
+# letters; beyond the first plane the italic ones.
+DOTLESS = [(u'ı', u'i'), (u'ȷ', u'j'), (u'\U0001D6A4', u'i'), (u'\U0001D6A5', u'j')]
 # The digits written raised and lowered, which are scripts.
 SUPERSCRIPT_DIGITS = u'⁰¹²³⁴⁵⁶⁷⁸⁹'
 SUBSCRIPT_DIGITS = u'₀₁₂₃₄₅₆₇₈₉'
@@ -45,6 +48,8 @@ FUNCTION_NAMES = (u'sin cos tan cot sec csc cosec arcsin arccos arctan arccot ar
 STYLES = ['bold', 'italic', 'script', 'double-struck', 'fraktur', 'sans-serif', 'monospace',
           'bold-italic', 'bold-script', 'bold-fraktur', 'bold-sans-serif', 'sans-serif-italic',
           'sans-serif-bold-italic']
+# The bars that stand after what they evaluate.
+EVALUATION_BARS = [u'|', u'\u2223']
 # The notations of menclose that cross out what they hold.
 CROSSING = [STRIKE] + sorted(ARROWS)
 MAX_CELLS = 10   # cells in a table row, rows in a table, cases, lines that have patterns
@@ -107,7 +112,8 @@ def layouts(records, brace):
 def alphabet(records, letters, digits, greek, variant):
     """The letters, Latin and Greek, and the digits: each letter's cells
     with its kind; a capital is its letter with the flag "capital"; a
-    variant Greek letter is its letter after the variant's cells."""
+    variant Greek letter is its letter after the variant's cells; a dotless
+    letter is its letter."""
     character = records.character
     for letter, cells in zip(LOWER, letters):
         character(letter, cells, 'letter')
@@ -120,6 +126,8 @@ def alphabet(records, letters, digits, greek, variant):
     for other, letter in GREEK_VARIANTS:
         cells = greek[GREEK_LOWER.index(letter)]
         character(other, cells if other == u'ς' else variant + cells, 'greek')
+    for dotless, letter in DOTLESS:
+        character(dotless, letters[LOWER.index(letter)], 'letter')
     for letter, plain, style in STYLED_LETTERS:
         character(letter, letters[UPPER.index(plain)], 'letter', 'capital', style)
     for digit, cells in zip(u'0123456789', digits):
@@ -177,6 +185,18 @@ def primes(records, table, subscript):
         records.add(u'primed index', u'$1{prime}%s%s$2{end}' % (cells, subscript), [],
                     element('msup', element('msub', V, V), script))
         records.add(u'primed', u'$1{prime}%s' % cells, [], element('msup', V, script))
+
+
+def evaluations(records, bar, subscript, superscript):
+    """A vertical bar with scripts, after what it evaluates (at x = 0, from
+    a to b): the bar (`bar`, its cells) closes what goes before it, unspaced,
+    and takes the scripts (`subscript`, `superscript`: the cells of each
+    script's mark)."""
+    for sign in EVALUATION_BARS:
+        script = element('msub', mo(sign), V)
+        records.add(u'evaluated', u'{close}%s{sub}%s$1{end}' % (bar, subscript), [], script)
+        records.add(u'evaluated', u'{close}%s{sub}%s$1{end}{sup}%s$2{end}'
+                    % (bar, subscript, superscript), [], element('msup', script, V))
 
 
 def enclosures(records, bars, notations, cancelled):
