@@ -62,10 +62,11 @@ SAME_CHARACTER.update({u'\u2206': u'\u0394', u'\u2149': u'j', u'\u2145': u'D'})
 SAME_IN_TEXT = {u'\u00b5': u'\u03bc'}
 SAME_CHARACTER.update(SAME_IN_TEXT)
 # Characters written as another one in a formula: the Planck constant is
-# an h, division slashes the slash, the small signs of
-# membership the signs, the n-ary circled operators the operators; the
-# combining marks written over a letter are the marks (a hat, a tilde, a
-# bar, a dot, two dots), and a small tilde the tilde.
+# an h, division slashes the slash, the small signs of membership the signs,
+# the n-ary circled operators and the n-ary and and or the operators, the
+# sign of models the other one; the combining marks written over a letter
+# are the marks (a hat, a tilde, a bar, a dot, two dots, arrows), and a
+# small tilde the tilde.
 SAME_CHARACTER.update({
     u'\u210e': u'h', u'\u2215': u'/', u'\u2044': u'/', u'\u220a': u'\u2208',
     u'\u220d': u'\u220b', u'\u2a00': u'\u2299', u'\u2a02': u'\u2297', u'\u2a2f': u'\u00d7',
