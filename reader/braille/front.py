@@ -34,8 +34,11 @@ as it is printed.
 - mmultiscripts is written as scripts: the prescripts on an empty base
   before the base, then the base with its scripts; none is no script.
 - A part of a construct that is a number in groups of three digits with
-  commas between them (a denominator of 10,000) is one number; a square
-  root of nothing is the root's sign all the same.
+  commas between them (a denominator of 10,000) is one number, and so is
+  such a number in a row when its commas have no space after them (TeX's
+  1{,}000); a square root of nothing is the root's sign all the same.
+- Primes that begin a superscript (TeX's f'^2) are a superscript of their
+  own on the base, before the rest.
 """
 
 from __future__ import absolute_import
@@ -80,6 +83,7 @@ EVALUATION_BARS = frozenset(u'|\u2223')
 # A ring as a superscript of a number is the degree sign.
 RINGS = frozenset(u'\u2218\u25cb\u25e6')
 DEGREE = u'\u00b0'
+PRIME = u'\u2032'
 # Lines that stand for a bar when they are written over or under.
 LINES = frozenset(u'\u2015\u2500')
 QUOTE = u'"'
@@ -133,6 +137,10 @@ def finished(element, children):
         base = children[0]
         bar = mathml.finished(element, [base.children[-1]] + children[1:])
         return row_of(base.children[:-1] + [bar])
+    if tag not in mathml.PLACED and any(is_tight_comma(c) for c in children):
+        children = numbers_of_row(children)
+    if tag == 'msup' and len(children) == 2 and None not in children:
+        children = primes_first(children)
     if tag in LIMIT_PLACES and children and is_limit_name(children[0]):
         children = [Node('mo', text=children[0].text)] + children[1:]
     if tag == 'mrow' and element.get('intent', u'').startswith(u'binomial('):
@@ -188,16 +196,60 @@ def binomial(children):
 def numeral(node):
     """A part of a construct that is a number written in groups of digits
     with commas between them (10,000 as mn, mo and mn) as one mn."""
-    if node is None or node.tag != 'mrow' or len(node.children) < 3 or len(node.children) % 2 == 0:
+    if node is None or node.tag != 'mrow':
         return node
-    groups, commas = node.children[::2], node.children[1::2]
+    joined = digit_groups(node.children)
+    return node if joined is None else joined
+
+
+def digit_groups(nodes):
+    """One mn of nodes that are a number in groups of three digits with
+    commas between them, or None."""
+    if len(nodes) < 3 or len(nodes) % 2 == 0:
+        return None
+    groups, commas = nodes[::2], nodes[1::2]
     if not all(c.tag == 'mo' and c.text == u',' for c in commas):
-        return node
+        return None
     if not all(g.tag == 'mn' and g.text.isdigit() and not g.attrib for g in groups):
-        return node
+        return None
     if not (len(groups[0].text) <= 3 and all(len(g.text) == 3 for g in groups[1:])):
-        return node
+        return None
     return Node('mn', text=u','.join(g.text for g in groups))
+
+
+def numbers_of_row(children):
+    """The children of a row, a number in groups of digits with commas
+    that have no space after them (TeX's 1{,}000) as one mn."""
+    result, index = [], 0
+    while index < len(children):
+        end = index
+        while (end + 2 < len(children) and is_tight_comma(children[end + 1])
+               and children[end + 2] is not None and children[end + 2].tag == 'mn'):
+            end += 2
+        joined = digit_groups(children[index:end + 1]) if end > index else None
+        result.append(children[index] if joined is None else joined)
+        index = index + 1 if joined is None else end + 1
+    return result
+
+
+def is_tight_comma(node):
+    return (node is not None and node.tag == 'mo' and node.text == u','
+            and elements.is_zero_length(node.attrib.get('rspace', u'1')))
+
+
+def primes_first(children):
+    """The children of msup with the primes that begin its superscript (f'
+    squared as TeX writes it) as a superscript of their own on the base."""
+    base, script = children
+    count = 0
+    while (script.tag == 'mrow' and count < len(script.children)
+           and script.children[count].tag == 'mo' and script.children[count].text == PRIME):
+        count += 1
+    if not 0 < count < len(script.children):
+        return children
+    primes = script.children[:count]
+    return [Node('msup', [base, primes[0] if count == 1 else Node('mrow', primes)]),
+            row_of(script.children[count:])]
 
 
 def space():

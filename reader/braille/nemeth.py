@@ -2,6 +2,7 @@
 """The final pass of the Nemeth code: the cells of a formula's tokens, with
 what the code decides by context.
 
+- A colon between numerals is the ratio sign, a comparison sign.
 - Spaces: a comparison sign has a space on each side (none next to a
   grouping symbol, a comma or punctuation); a function name and a shape a
   space after them (after the scripts of the name); the comma of a list a
@@ -64,6 +65,7 @@ STYLE_INDICATORS = {
 }
 OPENING_PUNCTUATION = frozenset(u'“‘')
 PERIOD = u'⠲'  # the full stop, where a point stands for one
+RATIO = u'⠐⠂'
 ARROWS = frozenset(u'→⟶↦⇒⟹')
 NUMERIC_AFTER = frozenset(u'§¶')
 TILDES = frozenset(u'∼~')
@@ -74,7 +76,7 @@ TABLE_PARTS = frozenset(['table', 'row', 'cell'])
 
 
 def cells(tokens):
-    items = prepared(tokens, PERIOD)
+    items = ratios(prepared(tokens, PERIOD))
     placed(items)
     items = spaced(items)
     placed(items)
@@ -83,6 +85,17 @@ def cells(tokens):
 
 # ---------------------------------------------------------------------------
 # What the tokens are
+
+
+def ratios(items):
+    """A colon between two numerals (2:3), not in a text, is the ratio sign,
+    a comparison sign."""
+    for index in range(1, len(items) - 1):
+        item = items[index]
+        if (item.kind == 'punctuation' and item.text == u':' and item.token.source != 'mtext'
+                and items[index - 1].kind == 'digit' and items[index + 1].kind == 'digit'):
+            item.kind, item.cells = 'comparison', RATIO
+    return items
 
 
 def placed(items):

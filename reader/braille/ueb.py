@@ -320,8 +320,8 @@ class Writer(object):
             if item.kind in ('letter', 'greek', 'point', 'punctuation', 'comma'):
                 continue
             cells = item.cells
-            if len(cells) == 1 and cells in CONTRACTION_CELLS:
-                result.append(index)
+            if cells and cells[0] in CONTRACTION_CELLS and cells == cells[0] * len(cells):
+                result.append(index)   # one cell, or one repeated (a double prime)
             elif len(cells) > 1 and cells[0] in INITIAL_PREFIXES and cells[1] in LETTER_CELLS:
                 result.append(index)
             elif len(cells) > 1 and cells[0] == u'⠫':
