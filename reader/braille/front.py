@@ -7,7 +7,8 @@ as it is printed.
   blank: an mtext or mo of blanks (no-break spaces), an mspace of a thick
   space or more (0.25em), the blanks at either end of an mtext, and a space
   beside an operator wider than a relation's (TeX writes "\\ " and "\\quad"
-  after a comma so). A thinner space shows nothing.
+  after a comma so, or after a bracket with an exponent: the space is then
+  after the exponent). A thinner space shows nothing.
 - The long right arrow stays itself (speech says it as the arrow); a
   straight double quote is the opening or the closing quote by its place;
   a line written over or under is a bar, the dots that TeX writes over a
@@ -98,6 +99,8 @@ SHOWN_WIDTH = 0.25
 # A space beside an operator is one written in the formula when it is wider
 # than a relation's thick space, the widest that TeX puts between symbols.
 WRITTEN_SPACE = 0.3
+# The elements whose first child is the base of scripts or limits.
+SCRIPTED = frozenset(['msub', 'msup', 'msubsup', 'munder', 'mover', 'munderover'])
 # Parts of a stack of elementary mathematics that are kept as they are
 # until the stack is made of them.
 STACKED = frozenset(['msgroup', 'msline', 'mscarries'])
@@ -119,6 +122,8 @@ def finished(element, children):
         return space() if shows(element.get('width', u'0')) else None
     if tag in mathml.TOKENS and tag != 'mglyph':
         return token(element, tag)
+    if tag not in mathml.PLACED:
+        children = spaced_row(children)
     if tag == 'menclose':
         return enclosed(element, children)
     if tag in STACKED:
@@ -160,6 +165,25 @@ def finished(element, children):
     result = mathml.finished(element, children)
     if tag in EMPTY_SHOWN and (result is None or not result.children):
         result = Node(tag, [Node('mrow')])   # a root of nothing still shows its sign
+    return result
+
+
+def spaced_row(children):
+    """The children of a row with a blank beside each operator that has a
+    space written beside it, wider than any that TeX puts between two kinds
+    of symbols (a relation's thick space): an operator or the base of
+    scripts that is one (a bracket and its exponent)."""
+    result = []
+    for child in children:
+        edge = child
+        while edge is not None and edge.tag in SCRIPTED and edge.children:
+            edge = edge.children[0]
+        if edge is None or edge.tag != 'mo' or edge.text.isalpha():
+            result.append(child)
+            continue
+        before, after = (shows(edge.attrib.get(side, u'0'), WRITTEN_SPACE)
+                         for side in ('lspace', 'rspace'))
+        result.extend([space()] * before + [child] + [space()] * after)
     return result
 
 
@@ -281,16 +305,7 @@ def token(element, tag):
         text = u' '.join(text.split())
         text = (SPACE if raw[0].isspace() else u'') + text + (SPACE if raw[-1].isspace() else u'')
         return Node(tag, text=quoted(same(text, SAME_IN_TEXT)), attrib=attrib)
-    node = mathml.token(tag, same(quoted(text), SAME_CHARACTER), attrib)
-    if tag == 'mo' and not text.isalpha():
-        # A space beside an operator that is wider than any that TeX puts
-        # between two kinds of symbols (a relation's thick space) is one
-        # written in the formula.
-        before, after = (shows(attrib.get(side, u'0'), WRITTEN_SPACE)
-                         for side in ('lspace', 'rspace'))
-        if before or after:
-            return Node('mrow', [space()] * before + [node] + [space()] * after)
-    return node
+    return mathml.token(tag, same(quoted(text), SAME_CHARACTER), attrib)
 
 
 def same(text, table):
