@@ -791,22 +791,27 @@ def piecewise():
     pattern(u'case', u'$1 $2', ['case'],
             element(CASE, var('value'), part('condition', cat(condition))))
     pattern(u'case', u'$1', ['case'], element(CASE, var('value')))
-    for count in range(1, MAX_CASES + 1):
-        said = u'%s: %s, end cases' % (plural(count, u'case'), u'; '.join(
-            u'case %d, $%d' % (i + 1, i + 1) for i in range(count)))
-        pattern(u'%d cases' % count, said, ['cases'],
-                element(CASES, *[part(u'case %d' % (i + 1), cat('case')) for i in range(count)]))
+    numbered_members(CASES, u'case')
 
 
 def aligned():
     pattern(u'labeled line', u'$1, labeled $2', ['line'],
             element(LINE, var('equation'), element(LABEL, var('label'))))
     pattern(u'line', u'$1', ['line'], element(LINE, var('equation')))
+    numbered_members(LINES, u'line')
+
+
+def numbered_members(container, member):
+    """The patterns of a container of 1 to MAX_CASES members of the category
+    `member`, each said by its number: "2 lines: line 1, ...; line 2, ...,
+    end lines"."""
+    members = member + u's'
     for count in range(1, MAX_CASES + 1):
-        said = u'%s: %s, end lines' % (plural(count, u'line'), u'; '.join(
-            u'line %d, $%d' % (i + 1, i + 1) for i in range(count)))
-        pattern(u'%d lines' % count, said, ['lines'],
-                element(LINES, *[part(u'line %d' % (i + 1), cat('line')) for i in range(count)]))
+        said = u'%s: %s, end %s' % (plural(count, member), u'; '.join(
+            u'%s %d, $%d' % (member, i + 1, i + 1) for i in range(count)), members)
+        pattern(u'%d %s' % (count, members), said, [members],
+                element(container, *[part(u'%s %d' % (member, i + 1), cat(member))
+                                     for i in range(count)]))
 
 
 def named():
