@@ -82,9 +82,9 @@ NEMETH = [
     (X + mo(u'.'), u'⠰⠭⠸⠲'),
     (X + EQUALS + Y, u'⠭⠀⠨⠅⠀⠽'),
     (mi(u'f') + mo(u'(') + X + mo(u')'), u'⠋⠷⠭⠾'),
-    (mo(u'{') + X + mo(u':') + X + mo(u'&gt;') + mn(u'0') + mo(u'}'),
-     u'⠨⠷⠰⠭⠸⠒⠀⠭⠀⠨⠂⠀⠼⠴⠨⠾'),
-    (mi(u'f') + mo(u':') + mi(u'A') + mo(u'→') + mi(u'B'), u'⠰⠋⠸⠒⠀⠠⠁⠀⠫⠕⠀⠠⠃'),
+    (mo(u'{') + Y + mo(u':') + Y + mo(u'&gt;') + mn(u'1') + mo(u'}'),
+     u'⠨⠷⠰⠽⠸⠒⠀⠽⠀⠨⠂⠀⠼⠂⠨⠾'),
+    (mi(u'g') + mo(u':') + mi(u'C') + mo(u'→') + mi(u'D'), u'⠰⠛⠸⠒⠀⠠⠉⠀⠫⠕⠀⠠⠙'),
     # Capitals, Greek letters and styles.
     (mi(u'Δ') + X, u'⠨⠠⠙⠭'),
     (mi(u'α') + mi(u'β'), u'⠨⠁⠨⠃'),
@@ -130,7 +130,7 @@ NEMETH = [
     (u'<msqrt>%s<msqrt>%s</msqrt></msqrt>' % (X + PLUS, Y), u'⠜⠭⠬⠨⠜⠽⠨⠻⠻'),
     # Function names: a space after them and their scripts.
     (mi(u'sin') + mo(u'\u2061') + X, u'⠎⠊⠝⠀⠭'),
-    (sup(mi(u'sin'), TWO) + mo(u'\u2061') + mn(u'2') + X, u'⠎⠊⠝⠘⠆⠀⠼⠆⠭'),
+    (sup(mi(u'sin'), TWO) + mo(u'\u2061') + mn(u'3') + Y, u'⠎⠊⠝⠘⠆⠀⠼⠒⠽'),
     (sub(mi(u'log'), TWO) + mo(u'\u2061') + X, u'⠇⠕⠛⠆⠀⠭'),
     # Below and above: limits of a sum, modifiers, a bar on one letter.
     (u'<munderover><mo>∑</mo>%s%s</munderover>' % (row(mi(u'i'), EQUALS, ONE), N)
@@ -189,7 +189,7 @@ UEB = [
     (mn(u'2') + mi(u'a') + mi(u'b'), u'⠼⠃⠰⠁⠃'),
     (mn(u'2') + X, u'⠼⠃⠭'),
     (mn(u'3') + PLUS + mn(u'7'), u'⠼⠉⠐⠖⠼⠛'),
-    (mn(u'67') + u'<mn mathvariant="bold">8</mn>' + mn(u'45'), u'⠼⠋⠛⠘⠆⠼⠓⠙⠑'),
+    (mn(u'12') + u'<mn mathvariant="bold">3</mn>' + mn(u'45'), u'⠼⠁⠃⠘⠆⠼⠉⠙⠑'),
     # A repeating digit with its dot or bar goes on with the number.
     (mn(u'0.') + u'<mover>%s<mo>˙</mo></mover>' % mn(u'3'), u'⠼⠚⠲⠉⠘⠲'),
     (mn(u'0.1') + u'<mover>%s<mo>¯</mo></mover>' % mn(u'6'), u'⠼⠚⠲⠁⠋⠱'),
@@ -197,14 +197,14 @@ UEB = [
     # passage.
     (X, u'⠰⠭'),
     (mi(u'a'), u'⠁'),
-    (Y + EQUALS + X + PLUS + mn(u'4'), u'⠰⠽⠀⠐⠶⠀⠭⠐⠖⠼⠙'),
-    (mo(u'(') + N + EQUALS + mn(u'7') + mo(u')'), u'⠐⠣⠰⠝⠀⠐⠶⠀⠼⠛⠐⠜'),
+    (Y + EQUALS + X + PLUS + mn(u'6'), u'⠰⠽⠀⠐⠶⠀⠭⠐⠖⠼⠋'),
+    (mo(u'(') + N + EQUALS + mn(u'8') + mo(u')'), u'⠐⠣⠰⠝⠀⠐⠶⠀⠼⠓⠐⠜'),
     (sup(X, TWO) + PLUS + ONE, u'⠭⠰⠔⠼⠃⠐⠖⠼⠁'),
-    (sup(X, row(TWO, Y)), u'⠰⠰⠭⠔⠣⠼⠃⠽⠜'),
+    (sup(X, row(mn(u'3'), mi(u'z'))), u'⠰⠰⠭⠔⠣⠼⠉⠵⠜'),
     (mi(u'q') + EQUALS + u'<mroot>%s%s</mroot>' % (row(sup(X, mn(u'3')), PLUS, sup(Y, mn(u'3'))),
                                                     mn(u'3')),
      u'⠰⠰⠰⠟⠀⠐⠶⠀⠩⠔⠼⠉⠭⠔⠼⠉⠐⠖⠽⠔⠼⠉⠬⠰⠄'),
-    (mn(u'4') + mi(u'cos') + mn(u'5') + X, u'⠼⠙⠰⠉⠕⠎⠼⠑⠭'),
+    (mn(u'2') + mi(u'cos') + mn(u'3') + Y, u'⠼⠃⠰⠉⠕⠎⠼⠉⠽'),
     # After a numeral, the rest of its symbols-sequence is in grade 1: no
     # indicator for a script after a letter, a bracket or a root's digits.
     (mn(u'3') + sup(X, TWO), u'⠼⠉⠭⠔⠼⠃'),
@@ -215,38 +215,38 @@ UEB = [
     (mn(u'2') + mo(u':') + mn(u'4'), u'⠼⠃⠒⠼⠙'),
     # Capitals: a letter, a word of capitals across letters.
     (mi(u'ABCD'), u'⠠⠠⠁⠃⠉⠙'),
-    (frac(mi(u'A') + mi(u'B'), mi(u'B')), u'⠰⠰⠷⠠⠠⠁⠃⠨⠌⠠⠃⠾'),
+    (frac(mi(u'C') + mi(u'D'), mi(u'D')), u'⠰⠰⠷⠠⠠⠉⠙⠨⠌⠠⠙⠾'),
     # A letter of its own with scripts is no part of a word of capitals,
     # nor is a capital that follows one.
     (u'<mi mathvariant="normal">N</mi>' + sub(u'<mi mathvariant="normal">H</mi>', mn(u'3')),
      u'⠠⠝⠠⠓⠰⠢⠼⠉'),
     (sub(mi(u'CO'), TWO), u'⠠⠠⠉⠕⠰⠢⠼⠃'),
-    (mi(u'X') + mi(u'log') + Y, u'⠰⠠⠭⠀⠇⠕⠛⠀⠰⠽'),
+    (mi(u'Y') + mi(u'log') + X, u'⠰⠠⠽⠀⠇⠕⠛⠀⠰⠭'),
     # Fractions: of digits, general; roots; scripts grouped when they hold
     # more than one item.
     (frac(mn(u'3'), mn(u'4')), u'⠼⠉⠌⠙'),
     (frac(ONE, mn(u'10') + mo(u',') + mn(u'000')), u'⠼⠁⠌⠁⠚⠂⠚⠚⠚'),
     (u'<msqrt><mrow/></msqrt>', u'⠰⠰⠩⠬'),
     (sup(X, mn(u'⅔')), u'⠭⠰⠔⠼⠃⠌⠉'),
-    (sup(mi(u'e'), row(mo(u'('), sup(X, TWO), mo(u')'))), u'⠰⠰⠑⠔⠐⠣⠭⠔⠼⠃⠐⠜'),
-    (sup(mi(u'a'), row(mo(u'-'), TWO, mi(u'b'))), u'⠰⠰⠁⠔⠣⠐⠤⠼⠃⠰⠃⠜'),
+    (sup(mi(u'e'), row(mo(u'('), sup(Y, TWO), mo(u')'))), u'⠰⠰⠑⠔⠐⠣⠽⠔⠼⠃⠐⠜'),
+    (sup(mi(u'a'), row(mo(u'-'), mn(u'3'), mi(u'c'))), u'⠰⠰⠁⠔⠣⠐⠤⠼⠉⠰⠉⠜'),
     (u'<mover>%s<mo>¯</mo></mover>' % sup(X, Y), u'⠰⠰⠣⠭⠔⠽⠜⠱'),
     (u'<mover>%s<mo>˙</mo></mover>' % X, u'⠭⠘⠲'),
     # Function names in contracted braille; words of text.
     (mi(u'sin') + mi(u'θ'), u'⠎⠔⠨⠹'),
     (X + mi(u'sin') + mn(u'60'), u'⠰⠭⠀⠎⠔⠼⠋⠚'),
-    (mi(u'argument') + mo(u'\u2061') + mo(u'(') + mi(u'f') + mo(u')'), u'⠜⠛⠥⠰⠞⠐⠣⠋⠐⠜'),
-    (u'<mtext>error function </mtext>' + mi(u'erf'), u'⠻⠗⠕⠗⠀⠋⠥⠝⠉⠰⠝⠀⠻⠋'),
+    (mi(u'argument') + mo(u'\u2061') + mo(u'(') + mi(u'g') + mo(u')'), u'⠜⠛⠥⠰⠞⠐⠣⠛⠐⠜'),
+    (u'<mtext>error </mtext>' + mi(u'erf'), u'⠻⠗⠕⠗⠀⠻⠋'),
     (u'<mtext>Let </mtext>' + X + u'<mtext> be one.</mtext>', u'⠠⠇⠑⠞⠀⠰⠭⠀⠆⠀⠐⠕⠲'),
     # Signs: prefixes, comparison signs spaced, blanks kept.
     (mo(u'~') + mi(u'p'), u'⠈⠔⠏'),
     (mo(u'∀') + Y + mo(u'∈') + mi(u'Y'), u'⠰⠰⠰⠘⠁⠽⠀⠘⠑⠀⠠⠽⠰⠄'),
-    (mn(u'123') + u'<mtext>&#xA0;</mtext>' + mn(u'456'), u'⠼⠁⠃⠉⠀⠼⠙⠑⠋'),
+    (mn(u'234') + u'<mtext>&#xA0;</mtext>' + mn(u'567'), u'⠼⠃⠉⠙⠀⠼⠑⠋⠛'),
     # A comparison sign in a limit or a script is unspaced, as printed.
     (u'<munderover><mo>∑</mo>%s%s</munderover>' % (row(mi(u'i'), EQUALS, ONE), N) + mi(u'i'),
      u'⠠⠨⠎⠨⠢⠰⠣⠊⠐⠶⠼⠁⠜⠨⠔⠝⠊'),
     (sub(X, row(mi(u'i'), EQUALS, ONE)) + EQUALS + TWO, u'⠰⠰⠭⠢⠣⠊⠐⠶⠼⠁⠜⠀⠐⠶⠀⠼⠃'),
-    (mn(u'3') + PLUS + mn(u'7') + EQUALS + mo(u'?'), u'⠼⠉⠐⠖⠼⠛⠀⠐⠶⠀⠰⠦'),
+    (mn(u'4') + PLUS + mn(u'5') + EQUALS + mo(u'?'), u'⠼⠙⠐⠖⠼⠑⠀⠐⠶⠀⠰⠦'),
     (u'<mover>%s<mo>―</mo></mover>' % mi(u'z'), u'⠵⠰⠱'),
     (u'<mtext>the "odd" ones</mtext>', u'⠮⠀⠘⠦⠕⠙⠙⠘⠴⠀⠐⠕⠎'),
 ]
